@@ -1,0 +1,385 @@
+#include "BHL2/DFUDevice.h"
+
+#include "BHL2/KnownIDs.h"
+#include "BHL2/Logging.h"
+#include "BHL2/ProtocolWaits.h"
+#include "BHL2/USBDescriptor.h"
+#include "BHL2/USBDeviceDB.h"
+#include "BHL2/USBDeviceFactory.h"
+#include "BHL2/USBDeviceOSImpl.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace BV::BHL2 {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char const* kCategory = "DFUDevice";
+
+// The pause that lets a detached device leave the bus and come back in DFU mode.
+constexpr auto kReenumerationPause = 2500ms;
+// Longest wait between two status polls of a busy block.
+constexpr std::uint32_t kMaxPollWaitMs = 1000;
+// Manifestation periods of tolerant and non-tolerant devices.
+constexpr auto kTolerantPeriod = 1s;
+constexpr auto kNonTolerantPeriod = 10s;
+// A tolerant device that stays in dfuMANIFEST longer than this many periods is
+// given up, rather than waited for without end.
+constexpr unsigned kMaxTolerantPeriods = 300;
+
+void traceFailure(char const* request, USBDevice::Status status)
+{
+    Logging::traceCategory(kCategory, "%s: %s failed with status 0x%x (%s)\n", kCategory, request, status,
+                           USBDevice::statusAsString(status));
+}
+
+} // namespace
+
+DFUDevice::~DFUDevice() = default;
+
+void DFUDevice::setProgressObserver(ProgressObserver observer)
+{
+    m_progress = std::move(observer);
+}
+
+bool DFUDevice::connect(USBDeviceOSHandle const& handle)
+{
+    std::lock_guard guard(m_pOSImpl->lock());
+    return connectHandle(handle) && m_bConnected && m_eMode != eDFUModeNone;
+}
+
+void DFUDevice::postConnect()
+{
+    USBDevice::postConnect();
+    // Nothing learnt from an earlier device may survive: a device whose
+    // configuration cannot be read has no known DFU interface.
+    m_eMode = eDFUModeNone;
+    m_bmAttributes = 0;
+    m_wDetachTimeOut = 0;
+    m_wTransferSize = 0;
+    queryDFUInfo();
+}
+
+bool DFUDevice::queryDFUInfo()
+{
+    std::lock_guard guard(m_pOSImpl->lock());
+    if (!m_pOSImpl->interface())
+        return false;
+    std::vector<std::uint8_t> const* configuration = m_pOSImpl->getConfigurationDescriptor();
+    if (!configuration || configuration->size() < 4)
+        return false;
+
+    std::uint8_t const* bytes = configuration->data();
+    std::uint32_t remaining = std::min<std::uint32_t>(bytes[2] | (bytes[3] << 8),
+                                                      static_cast<std::uint32_t>(configuration->size()));
+    auto const* descriptor = reinterpret_cast<USB::DescriptorHeader const*>(bytes);
+    auto isDFUInterface = [](USB::DescriptorHeader const* d) {
+        auto const* b = reinterpret_cast<std::uint8_t const*>(d);
+        return d->bLength >= 9 && d->bDescriptorType == 4 && b[5] == 0xFE && b[6] == 1 && b[7] <= 2;
+    };
+    while (descriptor) {
+        if (!isDFUInterface(descriptor)) {
+            descriptor = USB::Descriptor::getNext(descriptor, remaining);
+            continue;
+        }
+        auto const* functional = USB::Descriptor::getNext(descriptor, remaining);
+        if (functional && functional->bLength >= 7 && functional->bDescriptorType == 0x21) {
+            auto const* i = reinterpret_cast<std::uint8_t const*>(descriptor);
+            auto const* f = reinterpret_cast<std::uint8_t const*>(functional);
+            m_wInterface = i[2];
+            std::uint8_t const protocol = i[7];
+            if (protocol == 1)
+                m_eMode = eDFUModeAPP;
+            else if (protocol == 2)
+                m_eMode = eDFUModeDFU;
+            else
+                m_eMode = i[2] == 0 ? eDFUModeDFU : eDFUModeAPP;
+            m_bmAttributes = f[2];
+            m_wDetachTimeOut = static_cast<std::uint16_t>(f[3] | (f[4] << 8));
+            m_wTransferSize = static_cast<std::uint16_t>(f[5] | (f[6] << 8));
+            return true;
+        }
+        // The descriptor after a DFU interface is not itself taken for one.
+        descriptor = functional ? USB::Descriptor::getNext(functional, remaining) : nullptr;
+    }
+    m_eMode = eDFUModeNone;
+    m_bmAttributes = 0;
+    m_wDetachTimeOut = 0;
+    m_wTransferSize = 0;
+    return true;
+}
+
+USBDevice::Status DFUDevice::sendRequest(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                                         std::uint16_t length, void* data, std::uint32_t* done)
+{
+    Request r;
+    r.bmRequestType = requestType;
+    r.bRequest = request;
+    r.wValue = value;
+    r.wIndex = m_wInterface;
+    r.wLength = length;
+    r.pData = data;
+    r.wLenDone = 0;
+    Status const status = controlTransfer(r);
+    if (done)
+        *done = r.wLenDone;
+    return status;
+}
+
+bool DFUDevice::readStatus(DFU::GetStatus& status)
+{
+    std::uint32_t done = 0;
+    Status const result = sendRequest(DFU::kRequestTypeIn, DFU::kRequestGetStatus, 0, 6, &status, &done);
+    if (result == kStatusSuccess && done == 6)
+        return true;
+    traceFailure("DFU_GETSTATUS", result);
+    return false;
+}
+
+bool DFUDevice::readState(std::uint8_t& state)
+{
+    std::uint32_t done = 0;
+    Status const result = sendRequest(DFU::kRequestTypeIn, DFU::kRequestGetState, 0, 1, &state, &done);
+    if (result == kStatusSuccess && done == 1)
+        return true;
+    traceFailure("DFU_GETSTATE", result);
+    return false;
+}
+
+bool DFUDevice::sendDFUDetach()
+{
+    if (m_bmAttributes & DFU::kAttrWillDetach) {
+        Status const status =
+            sendRequest(DFU::kRequestTypeOut, DFU::kRequestDetach, m_wDetachTimeOut, 0, nullptr);
+        if (status != kStatusSuccess)
+            traceFailure("DFU_DETACH", status);
+        return status == kStatusSuccess;
+    }
+    Status const status = sendRequest(DFU::kRequestTypeOut, DFU::kRequestXMOSResetIntoDFU, 0, 0, nullptr);
+    if (status != kStatusSuccess)
+        traceFailure("XMOS_DFU_RESETINTODFU", status);
+    return status == kStatusSuccess;
+}
+
+bool DFUDevice::returnToAPPMode()
+{
+    if (m_bConnected && m_eMode == eDFUModeAPP)
+        return true;
+    if (m_bmAttributes & DFU::kAttrWillDetach) {
+        Status const status =
+            sendRequest(DFU::kRequestTypeOut, DFU::kRequestDetach, m_wDetachTimeOut, 0, nullptr);
+        if (status != kStatusSuccess)
+            traceFailure("DFU_DETACH", status);
+        return status == kStatusSuccess;
+    }
+    Status const status = sendRequest(DFU::kRequestTypeOut, DFU::kRequestXMOSResetFromDFU, 0, 0, nullptr);
+    if (status != kStatusSuccess)
+        traceFailure("XMOS_DFU_RESETFROMDFU", status);
+    return status == kStatusSuccess;
+}
+
+bool DFUDevice::sendDFUAbort()
+{
+    Status const status = sendRequest(DFU::kRequestTypeOut, DFU::kRequestAbort, 0, 0, nullptr);
+    if (status != kStatusSuccess)
+        traceFailure("DFU_ABORT", status);
+    return status == kStatusSuccess;
+}
+
+bool DFUDevice::reconnectInDFUMode()
+{
+    if (m_bConnected && m_eMode == eDFUModeDFU)
+        return true;
+    std::uint16_t const vendorID = m_deviceInfo.vendorID;
+    std::uint16_t const productID = m_deviceInfo.productID;
+    std::string const serial = m_deviceInfo.serialNumber;
+
+    USBDeviceFilter const* chosen = nullptr;
+    if (vendorID != 0 && productID != 0)
+        chosen = USBDeviceDB::findBVUSBFilter(productID, vendorID);
+    if (!chosen)
+        chosen = &USBDeviceDB::BVUSBDevices;
+
+    if (m_bConnected) {
+        disconnect();
+        ProtocolWaits::wait(kReenumerationPause);
+    }
+
+    USBDeviceFilter const filter(chosen->type, chosen->guid, chosen->className.c_str(), chosen->vendorID,
+                                 dfuModeProductID(productID));
+    if (!filter.className.empty())
+        runDiscoveryPass(filter,
+                         [this, &serial](USBDeviceOSHandle const& handle, USBDeviceFilter const& found) {
+                             reconnect(handle, found, serial);
+                         });
+    return m_bConnected;
+}
+
+void DFUDevice::reconnect(USBDeviceOSHandle const& handle, USBDeviceFilter const& filter,
+                          std::string const& serial)
+{
+    if (m_bConnected)
+        return;
+    if (serial.empty()) {
+        connect(handle);
+        return;
+    }
+    USBDeviceInfo info;
+    if (USBDeviceFactory::getDeviceInfoForOSHandleWithFilter(handle, filter, info, true) &&
+        info.serialNumber == serial)
+        connect(handle);
+}
+
+bool DFUDevice::writeDFUData(DFUClient::Payload const& payload, DFU::GetStatus& status)
+{
+    Status const result = sendRequest(DFU::kRequestTypeOut, DFU::kRequestDnload, payload.wBlockNum,
+                                      payload.wLength, const_cast<std::uint8_t*>(payload.data));
+    if (result != kStatusSuccess) {
+        traceFailure("DFU_DNLOAD", result);
+        return false;
+    }
+    for (;;) {
+        if (!readStatus(status))
+            return false;
+        if (status.bStatus != DFU::OK)
+            return false;
+        if (status.bState != DFU::dfuDNBUSY)
+            return status.bState == DFU::dfuDNLOAD_IDLE;
+        std::uint32_t const wait = std::min(status.pollTimeout(), kMaxPollWaitMs);
+        if (wait != 0)
+            ProtocolWaits::wait(std::chrono::milliseconds(wait));
+    }
+}
+
+void DFUDevice::onManifestedDeviceFound(USBDeviceOSHandle const& handle, std::uint8_t& state)
+{
+    USBDeviceInfo found;
+    auto device = USBDevice::OSImpl::getUSBDeviceInterfaceFor(handle.service);
+    if (!USBDevice::OSImpl::getDeviceInfo(device.get(), found, true))
+        return;
+    device.reset();
+    if (appModeProductID(m_deviceInfo.productID) != found.productID ||
+        found.serialNumber != m_deviceInfo.serialNumber)
+        return;
+    disconnect();
+    connect(handle);
+    state = DFU::dfuMANIFEST_WAIT_RESET;
+}
+
+bool DFUDevice::writeImage(std::uint8_t const* image, std::uint32_t length, DFU::GetStatus& status)
+{
+    std::memset(&status, 0, sizeof status);
+    if (!image || length == 0) {
+        status.bStatus = DFU::errTARGET;
+        return false;
+    }
+    if (m_eMode != eDFUModeDFU) {
+        status.bStatus = DFU::errWRITE;
+        return false;
+    }
+    std::uint32_t const blockSize = m_wTransferSize;
+    if (blockSize == 0 || blockSize >= DFUClient::kMaxBlockSize) {
+        status.bStatus = DFU::errUNKNOWN;
+        Logging::traceError("%s: Unsupported wTransferSize (%d)\n", kCategory, int(blockSize));
+        return false;
+    }
+
+    // One record for the whole download.
+    auto payload = std::make_unique<DFUClient::Payload>();
+    std::uint32_t const fullBlocks = length / blockSize;
+    std::uint32_t const rest = length % blockSize;
+    std::uint32_t sent = 0;
+    auto sendBlock = [&](std::uint32_t number, std::uint32_t size) {
+        payload->wBlockNum = static_cast<std::uint16_t>(number);
+        payload->wLength = static_cast<std::uint16_t>(size);
+        std::memcpy(payload->data, image + sent, size);
+        if (!writeDFUData(*payload, status))
+            return false;
+        sent += size;
+        if (m_progress)
+            m_progress(sent, length);
+        return true;
+    };
+    for (std::uint32_t block = 0; block < fullBlocks; ++block)
+        if (!sendBlock(block, blockSize))
+            return false;
+    if (rest != 0 && !sendBlock(fullBlocks, rest))
+        return false;
+
+    // The final, empty block repeats the partial block's number (or takes the
+    // next one after full blocks only).
+    Status const result = sendRequest(DFU::kRequestTypeOut, DFU::kRequestDnload,
+                                      static_cast<std::uint16_t>(fullBlocks), 0, nullptr);
+    if (result != kStatusSuccess) {
+        traceFailure("DFU_DNLOAD", result);
+        status.bStatus = DFU::errUNKNOWN;
+        return false;
+    }
+
+    std::uint8_t state = DFU::dfuERROR;
+    readState(state);
+
+    USBDeviceFactory factory;
+    factory.setCallbacks([this, &state](USBDeviceOSHandle const& handle,
+                                        USBDeviceFilter const&) { onManifestedDeviceFound(handle, state); },
+                         {});
+
+    if (status.bStatus != DFU::OK)
+        return false;
+
+    bool const tolerant = (m_bmAttributes & DFU::kAttrManifestationTolerant) != 0;
+    auto const period = tolerant ? kTolerantPeriod : kNonTolerantPeriod;
+    std::uint32_t waitedSeconds = 0;
+    unsigned tolerantPeriods = 0;
+    while (status.bStatus == DFU::OK) {
+        switch (state) {
+        case DFU::appIDLE:
+        case DFU::dfuMANIFEST_WAIT_RESET:
+            status.bState = state;
+            status.bStatus = DFU::OK;
+            return true;
+        case DFU::dfuIDLE:
+            if (!readStatus(status))
+                return false;
+            return status.bStatus == DFU::OK;
+        case DFU::dfuMANIFEST_SYNC:
+            if (readStatus(status) && status.bStatus != DFU::OK)
+                return false;
+            state = DFU::dfuMANIFEST;
+            break;
+        case DFU::dfuMANIFEST:
+            ProtocolWaits::wait(period);
+            if (tolerant) {
+                if (!readState(state) || ++tolerantPeriods > kMaxTolerantPeriods) {
+                    status.bStatus = DFU::errUNKNOWN;
+                    return false;
+                }
+            } else {
+                if (waitedSeconds > m_wDetachTimeOut) {
+                    status.bStatus = DFU::errUNKNOWN;
+                    return false;
+                }
+                std::uint16_t const appProduct = appModeProductID(m_deviceInfo.productID);
+                if (appProduct != 0) {
+                    USBDeviceFilter const* filter = USBDeviceDB::findBVUSBFilter(appProduct);
+                    if (filter && !filter->className.empty()) {
+                        factory.initWithDeviceFilter(*filter, false);
+                        factory.deInit();
+                    }
+                }
+            }
+            waitedSeconds += static_cast<std::uint32_t>(std::chrono::seconds(period).count());
+            break;
+        default:
+            status.bStatus = DFU::errUNKNOWN;
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace BV::BHL2

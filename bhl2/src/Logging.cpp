@@ -1,0 +1,88 @@
+#include "BHL2/Logging.h"
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <syslog.h>
+
+namespace BV::BHL2::Logging {
+
+std::uint32_t __reportLevelAsUInt = 2;
+std::ostream* destinationStream[4] = {&std::cerr, &std::cerr, nullptr, nullptr};
+std::set<std::string> allowedCategories;
+
+namespace {
+
+std::mutex mtxTrace;
+
+void writeToSyslog(int priority, char const* message)
+{
+    syslog(priority, "%s", message);
+}
+
+std::atomic<SystemLogWriter> s_systemLog{&writeToSyslog};
+
+} // namespace
+
+bool isAllowedCategory(char const* category)
+{
+    return category && allowedCategories.count(category) != 0;
+}
+
+void setSystemLogWriter(SystemLogWriter writer)
+{
+    s_systemLog.store(writer ? writer : &writeToSyslog);
+}
+
+namespace detail {
+
+void __trace__msgv(Level level, char const* format, va_list args)
+{
+    std::uint32_t const reportLevel = __reportLevelAsUInt;
+    std::ostream* stream = reportLevel < 4 ? destinationStream[reportLevel] : nullptr;
+    if (!stream && level != eLevelError && level != eLevelCritical)
+        return;
+    // vsnprintf never writes past the buffer; a longer message is cut.
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (stream) {
+        std::lock_guard guard(mtxTrace);
+        *stream << buffer;
+        stream->flush();
+    } else {
+        s_systemLog.load()(level == eLevelCritical ? LOG_CRIT : LOG_ERR, buffer);
+    }
+}
+
+void __trace__msg(Level level, char const* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    __trace__msgv(level, format, args);
+    va_end(args);
+}
+
+} // namespace detail
+
+void traceCategory(char const* category, char const* format, ...)
+{
+    if (__reportLevelAsUInt >= 2 || !isAllowedCategory(category))
+        return;
+    va_list args;
+    va_start(args, format);
+    detail::__trace__msgv(eLevelDiagnostic, format, args);
+    va_end(args);
+}
+
+void traceError(char const* format, ...)
+{
+    if (__reportLevelAsUInt > 2)
+        return;
+    va_list args;
+    va_start(args, format);
+    detail::__trace__msgv(eLevelError, format, args);
+    va_end(args);
+}
+
+} // namespace BV::BHL2::Logging
