@@ -150,44 +150,33 @@ bool DFUDevice::readState(std::uint8_t& state)
     return false;
 }
 
+bool DFUDevice::sendModeRequest(std::uint8_t request, char const* name, std::uint16_t value)
+{
+    Status const status = sendRequest(DFU::kRequestTypeOut, request, value, 0, nullptr);
+    if (status != kStatusSuccess)
+        traceFailure(name, status);
+    return status == kStatusSuccess;
+}
+
 bool DFUDevice::sendDFUDetach()
 {
-    if (m_bmAttributes & DFU::kAttrWillDetach) {
-        Status const status =
-            sendRequest(DFU::kRequestTypeOut, DFU::kRequestDetach, m_wDetachTimeOut, 0, nullptr);
-        if (status != kStatusSuccess)
-            traceFailure("DFU_DETACH", status);
-        return status == kStatusSuccess;
-    }
-    Status const status = sendRequest(DFU::kRequestTypeOut, DFU::kRequestXMOSResetIntoDFU, 0, 0, nullptr);
-    if (status != kStatusSuccess)
-        traceFailure("XMOS_DFU_RESETINTODFU", status);
-    return status == kStatusSuccess;
+    if (m_bmAttributes & DFU::kAttrWillDetach)
+        return sendModeRequest(DFU::kRequestDetach, "DFU_DETACH", m_wDetachTimeOut);
+    return sendModeRequest(DFU::kRequestXMOSResetIntoDFU, "XMOS_DFU_RESETINTODFU", 0);
 }
 
 bool DFUDevice::returnToAPPMode()
 {
     if (m_bConnected && m_eMode == eDFUModeAPP)
         return true;
-    if (m_bmAttributes & DFU::kAttrWillDetach) {
-        Status const status =
-            sendRequest(DFU::kRequestTypeOut, DFU::kRequestDetach, m_wDetachTimeOut, 0, nullptr);
-        if (status != kStatusSuccess)
-            traceFailure("DFU_DETACH", status);
-        return status == kStatusSuccess;
-    }
-    Status const status = sendRequest(DFU::kRequestTypeOut, DFU::kRequestXMOSResetFromDFU, 0, 0, nullptr);
-    if (status != kStatusSuccess)
-        traceFailure("XMOS_DFU_RESETFROMDFU", status);
-    return status == kStatusSuccess;
+    if (m_bmAttributes & DFU::kAttrWillDetach)
+        return sendModeRequest(DFU::kRequestDetach, "DFU_DETACH", m_wDetachTimeOut);
+    return sendModeRequest(DFU::kRequestXMOSResetFromDFU, "XMOS_DFU_RESETFROMDFU", 0);
 }
 
 bool DFUDevice::sendDFUAbort()
 {
-    Status const status = sendRequest(DFU::kRequestTypeOut, DFU::kRequestAbort, 0, 0, nullptr);
-    if (status != kStatusSuccess)
-        traceFailure("DFU_ABORT", status);
-    return status == kStatusSuccess;
+    return sendModeRequest(DFU::kRequestAbort, "DFU_ABORT", 0);
 }
 
 bool DFUDevice::reconnectInDFUMode()

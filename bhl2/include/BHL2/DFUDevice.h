@@ -165,6 +165,7 @@ private:
     void onManifestedDeviceFound(USBDeviceOSHandle const& handle, std::uint8_t& state);
     USBDevice::Status sendRequest(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
                                   std::uint16_t length, void* data, std::uint32_t* done = nullptr);
+    bool sendModeRequest(std::uint8_t request, char const* name, std::uint16_t value);
     bool readStatus(DFU::GetStatus& status);
     bool readState(std::uint8_t& state);
 

@@ -1,0 +1,711 @@
+// The DFU client against the simulated Quillon Deckmate Q7: every path from
+// finding the controller in application mode to its return with new firmware,
+// and the faults a controller can show on the way.
+
+#include "SimTestSupport.h"
+
+#include "BHL2/DFUDevice.h"
+#include "BHL2/KnownIDs.h"
+#include "BHL2/Logging.h"
+#include "BHL2/Sim/DescriptorDevice.h"
+#include "BHL2/USBDeviceDB.h"
+#include "BHL2/USBDeviceFactory.h"
+
+#include <boost/thread/thread.hpp>
+#include <glib.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include <cstring>
+#include <sstream>
+
+using namespace BV::BHL2;
+using Sim::Q7Config;
+using Sim::Q7Device;
+using Testing::SimBusTest;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// An image of the shape the controller accepts.
+Bytes validImage(std::uint16_t vendorID = kQuillonVendorID,
+                 std::uint16_t productID = kQuillonDeckmateQ7ProductID)
+{
+    Bytes image(Sim::kQ7ImageSize, 0xFF);
+    image[0] = 10;
+    std::memcpy(&image[1], "DeckmateQ7", 10);
+    image[0x20] = static_cast<std::uint8_t>(vendorID >> 8);
+    image[0x21] = static_cast<std::uint8_t>(vendorID & 0xFF);
+    image[0x22] = static_cast<std::uint8_t>(productID >> 8);
+    image[0x23] = static_cast<std::uint8_t>(productID & 0xFF);
+    for (std::size_t i = 0x100; i < 0x4000; ++i)
+        image[i] = static_cast<std::uint8_t>(i * 7);
+    std::memcpy(&image[Sim::kQ7ImageTrailerOffset], Sim::kQ7ImageTrailer, 7);
+    return image;
+}
+
+struct tWire
+{
+    std::string name;
+    std::uint16_t wValue;
+    std::uint16_t wLength;
+    bool operator==(tWire const&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, tWire const& w)
+{
+    return out << w.name << "(" << w.wValue << "," << w.wLength << ")";
+}
+
+class DFUTest : public SimBusTest
+{
+protected:
+    // Plugs a controller and connects the device object to it in normal mode, as
+    // the upgrade logic does (the DFU-mode filter of the table, then P + 2).
+    void start(Q7Config config = {})
+    {
+        m_q7 = Q7Device::create(std::move(config));
+        m_bus->plug(m_q7);
+        connectFromTable();
+    }
+
+    bool connectFromTable()
+    {
+        USBDeviceFilter filter = USBDeviceDB::QuillonDeckmateQ7DFU;
+        auto connect = [this](USBDeviceOSHandle const& h, USBDeviceFilter const&) { m_device.connect(h); };
+        runDiscoveryPass(filter, connect);
+        if (!m_device.m_bConnected) {
+            filter.productID = static_cast<std::uint16_t>(filter.productID + 2);
+            runDiscoveryPass(filter, connect);
+        }
+        return m_device.m_bConnected;
+    }
+
+    // Into DFU mode as the upgrade logic does it.
+    bool resetIntoUpdateMode()
+    {
+        if (!m_device.m_bConnected)
+            return false;
+        if (m_device.m_eMode == eDFUModeDFU)
+            return true;
+        return m_device.sendDFUDetach() && m_device.reconnectInDFUMode() && m_device.m_wTransferSize != 0;
+    }
+
+    // The DFU class and XMOS requests on the wire, without descriptor reads.
+    std::vector<tWire> wire()
+    {
+        std::vector<tWire> out;
+        for (auto const& r : Sim::dfuRequests(m_q7->requestLog()))
+            out.push_back({Sim::requestName(r.setup), r.setup.wValue, r.setup.wLength});
+        return out;
+    }
+
+    std::vector<tWire> dnloads()
+    {
+        std::vector<tWire> out;
+        for (auto const& w : wire())
+            if (w.name == "DNLOAD")
+                out.push_back(w);
+        return out;
+    }
+
+    std::shared_ptr<Q7Device> m_q7;
+    DFUDevice m_device;
+};
+
+} // namespace
+
+TEST_F(DFUTest, FullUpdateWithDetachAndTolerantManifestation)
+{
+    Q7Config config;
+    config.transferSize = 4096;
+    start(config);
+    ASSERT_TRUE(m_device.m_bConnected);
+    EXPECT_EQ(m_device.m_eMode, eDFUModeAPP);
+    EXPECT_EQ(m_device.m_wInterface, 1);
+    EXPECT_EQ(m_device.m_bmAttributes,
+              DFU::kAttrCanDnload | DFU::kAttrManifestationTolerant | DFU::kAttrWillDetach);
+    EXPECT_EQ(m_device.m_wDetachTimeOut, 20);
+    EXPECT_EQ(m_device.m_wTransferSize, 4096);
+    EXPECT_EQ(m_device.deviceInfo().productID, kQuillonDeckmateQ7ProductID);
+    EXPECT_EQ(m_device.deviceInfo().versionNumber, 0x0010);
+    EXPECT_EQ(m_device.deviceInfo().manufacturer, "Quillon");
+    EXPECT_EQ(m_device.deviceInfo().product, "Deckmate Q7");
+    EXPECT_EQ(m_device.deviceInfo().serialNumber, "Q7A1000042");
+
+    ASSERT_TRUE(resetIntoUpdateMode());
+    EXPECT_EQ(m_device.m_eMode, eDFUModeDFU);
+    EXPECT_EQ(m_device.m_wInterface, 0);
+    EXPECT_EQ(m_device.deviceInfo().productID, 0x1A72);
+    EXPECT_EQ(waits(), std::vector<long long>{2500});
+    clearWaits();
+
+    std::vector<std::uint32_t> progress;
+    m_device.setProgressObserver([&](std::uint32_t sent, std::uint32_t total) {
+        EXPECT_EQ(total, Sim::kQ7ImageSize);
+        progress.push_back(sent);
+    });
+    Bytes const image = validImage();
+    DFU::GetStatus status;
+    ASSERT_TRUE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
+    EXPECT_EQ(status.bStatus, DFU::OK);
+    EXPECT_EQ(status.bState, DFU::dfuIDLE);
+    EXPECT_EQ(m_q7->receivedImage(), image);
+    ASSERT_EQ(progress.size(), 96u);
+    EXPECT_EQ(progress.back(), Sim::kQ7ImageSize);
+    // One 5 ms poll per block (capped at 1000 ms), then three 1 s manifestation periods.
+    std::vector<long long> expectedWaits(96, 5);
+    expectedWaits.insert(expectedWaits.end(), {1000, 1000, 1000});
+    EXPECT_EQ(waits(), expectedWaits);
+
+    ASSERT_TRUE(m_device.returnToAPPMode());
+    m_device.disconnect();
+    EXPECT_FALSE(m_q7->inDFUMode());
+    EXPECT_EQ(m_q7->firmwareVersion(), 0x0020);
+    ASSERT_TRUE(connectFromTable());
+    EXPECT_EQ(m_device.m_eMode, eDFUModeAPP);
+    EXPECT_EQ(m_device.deviceInfo().versionNumber, 0x0020);
+
+    // The whole conversation, in order.
+    std::vector<tWire> expected{{"DETACH", 20, 0}};
+    for (std::uint16_t block = 0; block < 96; ++block) {
+        expected.push_back({"DNLOAD", block, 4096});
+        expected.push_back({"GETSTATUS", 0, 6}); // dfuDNBUSY
+        expected.push_back({"GETSTATUS", 0, 6}); // dfuDNLOAD-IDLE
+    }
+    expected.insert(expected.end(), {{"DNLOAD", 96, 0},
+                                     {"GETSTATE", 0, 1},  // dfuMANIFEST-SYNC
+                                     {"GETSTATUS", 0, 6}, // -> dfuMANIFEST
+                                     {"GETSTATE", 0, 1},  // still dfuMANIFEST
+                                     {"GETSTATE", 0, 1},  // done: dfuMANIFEST-SYNC
+                                     {"GETSTATUS", 0, 6}, // -> dfuIDLE
+                                     {"GETSTATE", 0, 1},  // dfuIDLE
+                                     {"GETSTATUS", 0, 6}, // OK
+                                     {"DETACH", 20, 0}});
+    EXPECT_EQ(wire(), expected);
+    for (auto const& r : Sim::dfuRequests(m_q7->requestLog()))
+        EXPECT_EQ(r.setup.wIndex, r.dfuMode ? 0 : 1) << Sim::requestName(r.setup);
+}
+
+TEST_F(DFUTest, XMOSVariantWithNonTolerantManifestation)
+{
+    Q7Config config;
+    config.willDetach = false;
+    config.manifestationTolerant = false;
+    start(config);
+    ASSERT_EQ(m_device.m_eMode, eDFUModeAPP);
+    ASSERT_TRUE(resetIntoUpdateMode());
+    clearWaits();
+    Bytes const image = validImage();
+    DFU::GetStatus status;
+    ASSERT_TRUE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
+    EXPECT_EQ(status.bStatus, DFU::OK);
+    EXPECT_EQ(status.bState, DFU::dfuMANIFEST_WAIT_RESET);
+    // The device came back in normal mode and the object follows it there.
+    EXPECT_TRUE(m_device.m_bConnected);
+    EXPECT_EQ(m_device.m_eMode, eDFUModeAPP);
+    EXPECT_EQ(m_device.deviceInfo().versionNumber, 0x0020);
+    EXPECT_EQ(waits().back(), 10000);
+    m_q7->clearRequestLog();
+    EXPECT_TRUE(m_device.returnToAPPMode());
+    EXPECT_TRUE(wire().empty()) << "a device in normal mode gets no request";
+}
+
+TEST_F(DFUTest, XMOSRequestsOnTheWire)
+{
+    Q7Config config;
+    config.willDetach = false;
+    start(config);
+    ASSERT_TRUE(resetIntoUpdateMode());
+    EXPECT_TRUE(m_device.returnToAPPMode());
+    auto const w = wire();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0], (tWire{"XMOS_RESETINTODFU", 0, 0}));
+    EXPECT_EQ(w[1], (tWire{"XMOS_RESETFROMDFU", 0, 0}));
+    m_device.disconnect();
+    EXPECT_TRUE(connectFromTable());
+    EXPECT_EQ(m_device.m_eMode, eDFUModeAPP) << "nothing was downloaded: the old firmware runs";
+}
+
+TEST_F(DFUTest, ReconnectMatchesTheSerialNumber)
+{
+    // Another controller in DFU mode is attached too; only ours is taken.
+    Q7Config stranger;
+    stranger.serial = "Q7B0000001";
+    stranger.startInDFUMode = true;
+    m_bus->plug(Q7Device::create(stranger));
+    start();
+    ASSERT_EQ(m_device.m_eMode, eDFUModeAPP);
+    ASSERT_TRUE(resetIntoUpdateMode());
+    EXPECT_EQ(m_device.deviceInfo().serialNumber, "Q7A1000042");
+    EXPECT_EQ(m_device.handle().service, m_bus->serviceOf(m_q7));
+
+    // Already connected in DFU mode: no wait, no search.
+    clearWaits();
+    m_q7->clearRequestLog();
+    EXPECT_TRUE(m_device.reconnectInDFUMode());
+    EXPECT_TRUE(waits().empty());
+    EXPECT_TRUE(m_q7->requestLog().empty());
+}
+
+TEST_F(DFUTest, ReconnectRefusesAnotherSerialAndAnAbsentDevice)
+{
+    struct
+    {
+        char const* what;
+        void (*fault)(Q7Config&);
+    } const cases[] = {
+        {"other serial", [](Q7Config& c) { c.faults.serialAfterDetach = "Q7Z9999999"; }},
+        {"never returns", [](Q7Config& c) { c.faults.neverReturnAfterDetach = true; }},
+        {"comes back too late", [](Q7Config& c) { c.reenumerationDelay = std::chrono::milliseconds(60000); }},
+    };
+    for (auto const& c : cases) {
+        m_device.disconnect();
+        Q7Config config;
+        c.fault(config);
+        // Real time, shrunk: the device's delay and the client's pause scale alike.
+        bv::waits::scoped_scale scale(0.005);
+        start(config);
+        ASSERT_TRUE(m_device.m_bConnected) << c.what;
+        EXPECT_TRUE(m_device.sendDFUDetach()) << c.what;
+        EXPECT_FALSE(m_device.reconnectInDFUMode()) << c.what;
+        EXPECT_FALSE(m_device.m_bConnected) << c.what;
+        m_bus->unplug(m_q7);
+    }
+}
+
+TEST_F(DFUTest, ReconnectWithoutSerialTakesTheFirstMatch)
+{
+    Q7Config config;
+    config.serial = "";
+    start(config);
+    EXPECT_EQ(m_device.deviceInfo().serialNumber, "");
+    ASSERT_TRUE(resetIntoUpdateMode());
+    EXPECT_EQ(m_device.m_eMode, eDFUModeDFU);
+}
+
+TEST_F(DFUTest, BlockNumberingForTheThreeLengthCases)
+{
+    struct
+    {
+        char const* what;
+        std::uint32_t length;
+        std::vector<tWire> expected;
+    } const cases[] = {
+        {"shorter than a block", 10, {{"DNLOAD", 0, 10}, {"DNLOAD", 0, 0}}},
+        {"whole blocks", 3 * 64, {{"DNLOAD", 0, 64}, {"DNLOAD", 1, 64}, {"DNLOAD", 2, 64}, {"DNLOAD", 3, 0}}},
+        {"whole blocks and a partial one",
+         3 * 64 + 5,
+         {{"DNLOAD", 0, 64}, {"DNLOAD", 1, 64}, {"DNLOAD", 2, 64}, {"DNLOAD", 3, 5}, {"DNLOAD", 3, 0}}},
+    };
+    for (auto const& c : cases) {
+        m_device.disconnect();
+        Q7Config config;
+        config.transferSize = 64;
+        config.startInDFUMode = true;
+        start(config);
+        ASSERT_EQ(m_device.m_eMode, eDFUModeDFU);
+        Bytes const image = validImage();
+        DFU::GetStatus status;
+        // Not the controller's image: it is refused when manifestation starts.
+        EXPECT_FALSE(m_device.writeImage(image.data(), c.length, status)) << c.what;
+        EXPECT_EQ(status.bStatus, DFU::errVERIFY) << c.what;
+        EXPECT_EQ(status.bState, DFU::dfuERROR) << c.what;
+        EXPECT_EQ(dnloads(), c.expected) << c.what;
+        EXPECT_EQ(m_q7->receivedImage(), Bytes(image.begin(), image.begin() + c.length)) << c.what;
+        m_bus->unplug(m_q7);
+    }
+}
+
+TEST_F(DFUTest, ImagesTheControllerRefuses)
+{
+    Q7Config config;
+    config.startInDFUMode = true;
+    config.transferSize = 8000;
+    start(config);
+    Bytes image = validImage(0x1234, kQuillonDeckmateQ7ProductID);
+    DFU::GetStatus status;
+    EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
+    EXPECT_EQ(status.bStatus, DFU::errFILE);
+    EXPECT_EQ(m_q7->state(), DFU::dfuERROR);
+
+    // Without the trailer; after clearing the error the device takes a new download.
+    m_device.disconnect();
+    m_bus->unplug(m_q7);
+    start(config);
+    image = validImage();
+    image[Sim::kQ7ImageTrailerOffset] = 'X';
+    EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
+    EXPECT_EQ(status.bStatus, DFU::errVERIFY);
+    EXPECT_EQ(dnloads().back(), (tWire{"DNLOAD", 49, 0})) << "0x60000 = 49 blocks of 8000 and 1216 bytes";
+}
+
+TEST_F(DFUTest, RefusedBeforeAnyTransfer)
+{
+    start();
+    Bytes const image = validImage();
+    DFU::GetStatus status;
+    std::memset(&status, 0x55, sizeof status);
+    EXPECT_FALSE(m_device.writeImage(nullptr, 100, status));
+    EXPECT_EQ(status.bStatus, DFU::errTARGET);
+    EXPECT_EQ(status.bState, 0);
+    EXPECT_FALSE(m_device.writeImage(image.data(), 0, status));
+    EXPECT_EQ(status.bStatus, DFU::errTARGET);
+    EXPECT_FALSE(m_device.writeImage(image.data(), 100, status)) << "still in normal mode";
+    EXPECT_EQ(status.bStatus, DFU::errWRITE);
+    EXPECT_TRUE(dnloads().empty());
+}
+
+TEST_F(DFUTest, TransferSizeLimits)
+{
+    std::vector<std::pair<int, std::string>> systemLog;
+    static std::vector<std::pair<int, std::string>>* s_log;
+    s_log = &systemLog;
+    Logging::setSystemLogWriter([](int priority, char const* text) { s_log->emplace_back(priority, text); });
+    struct
+    {
+        std::uint16_t size;
+        bool accepted;
+    } const cases[] = {{8192, false}, {0xFFFF, false}, {0, false}, {8191, true}, {6, true}};
+    for (auto const& c : cases) {
+        m_device.disconnect();
+        systemLog.clear();
+        Q7Config config;
+        config.startInDFUMode = true;
+        config.transferSize = c.size;
+        config.busyPolls = 0;
+        start(config);
+        ASSERT_EQ(m_device.m_wTransferSize, c.size);
+        Bytes const image = validImage();
+        DFU::GetStatus status;
+        bool const ok = m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status);
+        EXPECT_EQ(ok, c.accepted) << c.size;
+        if (c.accepted) {
+            auto const sent = dnloads();
+            std::uint32_t const blocks = Sim::kQ7ImageSize / c.size + (Sim::kQ7ImageSize % c.size ? 1 : 0);
+            ASSERT_EQ(sent.size(), blocks + 1) << c.size;
+            EXPECT_EQ(sent.front().wLength, c.size);
+            // Block numbers are 16 bits wide: 65536 blocks of 6 bytes end with number 0.
+            EXPECT_EQ(sent.back().wValue, static_cast<std::uint16_t>(Sim::kQ7ImageSize / c.size)) << c.size;
+            EXPECT_EQ(m_q7->firmwareVersion(), 0x0020) << c.size;
+            EXPECT_TRUE(systemLog.empty());
+        } else {
+            EXPECT_EQ(status.bStatus, DFU::errUNKNOWN) << c.size;
+            EXPECT_TRUE(wire().empty()) << c.size;
+            ASSERT_EQ(systemLog.size(), 1u) << c.size;
+            EXPECT_EQ(systemLog[0].second,
+                      "DFUDevice: Unsupported wTransferSize (" + std::to_string(c.size) + ")\n");
+        }
+        m_bus->unplug(m_q7);
+    }
+    Logging::setSystemLogWriter(nullptr);
+}
+
+TEST_F(DFUTest, PollingFollowsThePollTimeoutUpToOneSecond)
+{
+    struct
+    {
+        std::uint32_t pollTimeout;
+        std::uint32_t busyPolls;
+        std::vector<long long> waitsPerBlock;
+    } const cases[] = {
+        {5000, 3, {1000, 1000, 1000}}, {1000, 1, {1000}}, {250, 2, {250, 250}}, {0, 4, {}},
+        {0xFFFFFF, 1, {1000}},
+    };
+    for (auto const& c : cases) {
+        m_device.disconnect();
+        Q7Config config;
+        config.startInDFUMode = true;
+        config.transferSize = 4000;
+        config.pollTimeout = c.pollTimeout;
+        config.busyPolls = c.busyPolls;
+        start(config);
+        clearWaits();
+        Bytes const image = validImage();
+        DFU::GetStatus status;
+        ASSERT_FALSE(m_device.writeImage(image.data(), 8000, status)); // two blocks, then refused
+        std::vector<long long> expected = c.waitsPerBlock;
+        expected.insert(expected.end(), c.waitsPerBlock.begin(), c.waitsPerBlock.end());
+        EXPECT_EQ(waits(), expected) << c.pollTimeout;
+        EXPECT_EQ(wire().size(), 2 * (2 + c.busyPolls) + 3) << c.pollTimeout;
+        m_bus->unplug(m_q7);
+    }
+}
+
+TEST_F(DFUTest, BusyForeverIsPolledOncePerSecondUntilTheDeviceGoes)
+{
+    Q7Config config;
+    config.startInDFUMode = true;
+    config.pollTimeout = 5000;
+    config.faults.busyForever = true;
+    start(config);
+    int polls = 0;
+    onWait([&] {
+        if (++polls == 25)
+            m_bus->unplug(m_q7);
+    });
+    Bytes const image = validImage();
+    DFU::GetStatus status;
+    EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
+    EXPECT_EQ(waits(), std::vector<long long>(25, 1000));
+    EXPECT_EQ(status.bState, DFU::dfuDNBUSY);
+}
+
+TEST_F(DFUTest, FaultsDuringTheDownload)
+{
+    struct
+    {
+        char const* what;
+        void (*fault)(Q7Config&);
+        std::uint8_t bStatus;
+        std::uint8_t bState;
+        std::size_t dnloads; // DNLOAD requests sent
+        bool abortWorks;     // what a following DFU_ABORT does
+    } const cases[] = {
+        {"stall at block 3", [](Q7Config& c) { c.faults.stallAtBlock = 3; }, 0, DFU::dfuDNLOAD_IDLE, 4,
+         false},
+        {"error status at block 3", [](Q7Config& c) { c.faults.errorAtBlock = 3; }, DFU::errWRITE,
+         DFU::dfuERROR, 4, false},
+        {"gone at block 3", [](Q7Config& c) { c.faults.disappearAtBlock = 3; }, 0, DFU::dfuDNLOAD_IDLE, 4,
+         false},
+        {"status reply of 5 bytes", [](Q7Config& c) { c.faults.shortStatusAtBlock = 3; }, 0, DFU::dfuDNBUSY,
+         4, true},
+        {"dfuDNLOAD-SYNC after a block",
+         [](Q7Config& c) {
+             c.faults.stateAtBlock = 3;
+             c.faults.oddState = DFU::dfuDNLOAD_SYNC;
+         },
+         0, DFU::dfuDNLOAD_SYNC, 4, true},
+        {"dfuIDLE after a block",
+         [](Q7Config& c) {
+             c.faults.stateAtBlock = 3;
+             c.faults.oddState = DFU::dfuIDLE;
+         },
+         0, DFU::dfuIDLE, 4, true},
+        {"no state after the last block", [](Q7Config& c) { c.faults.shortStateReplies = true; },
+         DFU::errUNKNOWN, DFU::dfuDNLOAD_IDLE, 5, true},
+    };
+    for (auto const& c : cases) {
+        m_device.disconnect();
+        Q7Config config;
+        config.startInDFUMode = true;
+        config.transferSize = 8000;
+        c.fault(config);
+        start(config);
+        Bytes const image = validImage();
+        DFU::GetStatus status;
+        EXPECT_FALSE(m_device.writeImage(image.data(), 3 * 8000 + 100, status)) << c.what;
+        EXPECT_EQ(status.bStatus, c.bStatus) << c.what;
+        EXPECT_EQ(status.bState, c.bState) << c.what;
+        EXPECT_EQ(dnloads().size(), c.dnloads) << c.what;
+        EXPECT_TRUE(m_device.m_bConnected) << c.what << ": the caller aborts and returns it";
+        EXPECT_EQ(m_device.sendDFUAbort(), c.abortWorks) << c.what;
+        m_bus->unplug(m_q7);
+    }
+}
+
+TEST_F(DFUTest, FailedRequestsAreTracedWhenAsked)
+{
+    std::ostringstream trace;
+    std::ostream* saved = Logging::destinationStream[1];
+    Logging::destinationStream[1] = &trace;
+    Logging::__reportLevelAsUInt = 1;
+    Logging::allowedCategories.insert("DFUDevice");
+
+    Q7Config config;
+    config.startInDFUMode = true;
+    config.faults.shortStatusAtBlock = 0;
+    start(config);
+    Bytes const image = validImage();
+    DFU::GetStatus status;
+    EXPECT_FALSE(m_device.writeImage(image.data(), 100, status));
+    m_bus->unplug(m_q7);
+    EXPECT_FALSE(m_device.sendDFUAbort());
+    EXPECT_EQ(trace.str(), "DFUDevice: DFU_GETSTATUS failed with status 0x0 (success)\n"
+                           "DFUDevice: DFU_ABORT failed with status 0xe00002c0 (no such device)\n");
+
+    Logging::allowedCategories.clear();
+    Logging::__reportLevelAsUInt = 2;
+    Logging::destinationStream[1] = saved;
+}
+
+TEST_F(DFUTest, ManifestationOutcomes)
+{
+    struct
+    {
+        char const* what;
+        bool tolerant;
+        void (*fault)(Q7Config&);
+        bool result;
+        std::uint8_t bStatus;
+        std::vector<long long> manifestWaits;
+        std::uint16_t versionAfter;
+    } const cases[] = {
+        {"tolerant, fails",
+         true,
+         [](Q7Config& c) { c.faults.manifestationFails = true; },
+         false,
+         DFU::errUNKNOWN,
+         {1000, 1000},
+         0},
+        {"non-tolerant, fails: searched at 10, 20, 30 s, given up at 40 s",
+         false,
+         [](Q7Config& c) { c.faults.manifestationFails = true; },
+         false,
+         DFU::errUNKNOWN,
+         {10000, 10000, 10000, 10000},
+         0},
+        {"non-tolerant, old version",
+         false,
+         [](Q7Config& c) { c.faults.keepOldVersion = true; },
+         true,
+         DFU::OK,
+         {10000},
+         0x0010},
+        {"tolerant, old version",
+         true,
+         [](Q7Config& c) { c.faults.keepOldVersion = true; },
+         true,
+         DFU::OK,
+         {1000, 1000, 1000},
+         0x0010},
+        {"non-tolerant, other wDetachTimeOut",
+         false,
+         [](Q7Config& c) {
+             c.faults.manifestationFails = true;
+             c.detachTimeOut = 5;
+         },
+         false,
+         DFU::errUNKNOWN,
+         {10000, 10000},
+         0},
+    };
+    for (auto const& c : cases) {
+        m_device.disconnect();
+        Q7Config config;
+        config.manifestationTolerant = c.tolerant;
+        config.transferSize = 8000;
+        config.busyPolls = 0;
+        c.fault(config);
+        start(config);
+        ASSERT_TRUE(resetIntoUpdateMode()) << c.what;
+        clearWaits();
+        Bytes const image = validImage();
+        DFU::GetStatus status;
+        EXPECT_EQ(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(status.bStatus, c.bStatus) << c.what;
+        EXPECT_EQ(waits(), c.manifestWaits) << c.what;
+        if (c.result) {
+            EXPECT_TRUE(m_device.returnToAPPMode()) << c.what;
+            m_device.disconnect();
+            ASSERT_TRUE(connectFromTable()) << c.what;
+            EXPECT_EQ(m_device.m_eMode, eDFUModeAPP) << c.what;
+            EXPECT_EQ(m_device.deviceInfo().versionNumber, c.versionAfter) << c.what;
+        } else {
+            // The firmware is broken: the controller stays in its loader, where
+            // the second search of the upgrade logic finds it.
+            m_device.returnToAPPMode();
+            m_device.disconnect();
+            ASSERT_TRUE(connectFromTable()) << c.what;
+            EXPECT_EQ(m_device.m_eMode, eDFUModeDFU) << c.what;
+        }
+        m_bus->unplug(m_q7);
+    }
+}
+
+TEST_F(DFUTest, TolerantManifestationThatNeverEndsIsGivenUp)
+{
+    Q7Config config;
+    config.startInDFUMode = true;
+    config.transferSize = 8000;
+    config.faults.manifestationNeverEnds = true;
+    start(config);
+    Bytes const image = validImage();
+    DFU::GetStatus status;
+    EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
+    EXPECT_EQ(status.bStatus, DFU::errUNKNOWN);
+    auto const w = waits();
+    EXPECT_EQ(std::count(w.begin(), w.end(), 1000), 301) << "a bound of 300 one-second periods";
+}
+
+TEST_F(DFUTest, AbortAndReturnFromAnInterruptedDownload)
+{
+    Q7Config config;
+    config.startInDFUMode = true;
+    config.transferSize = 1000;
+    start(config);
+    Bytes const image = validImage();
+    DFUClient::Payload payload;
+    payload.wBlockNum = 0;
+    payload.wLength = 1000;
+    std::memcpy(payload.data, image.data(), 1000);
+    DFU::GetStatus status{};
+    ASSERT_TRUE(m_device.writeDFUData(payload, status));
+    EXPECT_EQ(status.bState, DFU::dfuDNLOAD_IDLE);
+    ASSERT_TRUE(m_device.sendDFUAbort());
+    EXPECT_EQ(m_q7->state(), DFU::dfuIDLE);
+
+    // Sent back: the download erased the old firmware, so the loader comes back.
+    ASSERT_TRUE(m_device.returnToAPPMode());
+    m_device.disconnect();
+    ASSERT_TRUE(connectFromTable());
+    EXPECT_EQ(m_device.m_eMode, eDFUModeDFU);
+    EXPECT_EQ(m_device.deviceInfo().productID, 0x1A72);
+    EXPECT_EQ(m_device.deviceInfo().serialNumber, "Q7A1000042");
+
+    // And a whole download from there ends in normal mode with the new version.
+    ASSERT_TRUE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
+    ASSERT_TRUE(m_device.returnToAPPMode());
+    m_device.disconnect();
+    ASSERT_TRUE(connectFromTable());
+    EXPECT_EQ(m_device.m_eMode, eDFUModeAPP);
+    EXPECT_EQ(m_device.deviceInfo().versionNumber, 0x0020);
+}
+
+TEST_F(DFUTest, ControllerWithoutADFUInterfaceStaysConnected)
+{
+    Sim::DescriptorDevice::tDescriptors d;
+    d.device =
+        Sim::DescriptorDevice::makeDeviceDescriptor(kQuillonVendorID, kQuillonDeckmateQ7ProductID, 0x10);
+    d.configuration = {9, 2, 18, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 1, 3, 0, 0, 0};
+    auto plain = Sim::DescriptorDevice::create(d);
+    m_bus->plug(plain);
+    EXPECT_TRUE(connectFromTable()) << "connected, though not a DFU device";
+    EXPECT_EQ(m_device.m_eMode, eDFUModeNone);
+    EXPECT_EQ(m_device.m_wTransferSize, 0);
+    EXPECT_FALSE(resetIntoUpdateMode()) << "the detach is refused";
+}
+
+TEST_F(DFUTest, DownloadOnAWorkerThreadWhileTheBusIsWatched)
+{
+    Q7Config config;
+    config.manifestationTolerant = false;
+    config.transferSize = 2048;
+    start(config);
+    ASSERT_TRUE(resetIntoUpdateMode());
+    // The main thread keeps watching the bus while the worker downloads.
+    USBDeviceFactory watcher;
+    std::atomic<int> events{0};
+    watcher.setCallbacks([&](auto const&, auto const&) { ++events; },
+                         [&](auto const&, auto const&) { ++events; });
+    ASSERT_TRUE(watcher.initWithDeviceFilter(USBDeviceDB::BVUSBDevices, true));
+    Bytes const image = validImage();
+    std::atomic<bool> ok{false};
+    boost::thread worker([&] {
+        DFU::GetStatus status;
+        ok = m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status);
+        m_device.returnToAPPMode();
+        m_device.disconnect();
+    });
+    while (!worker.try_join_for(boost::chrono::milliseconds(1)))
+        g_main_context_iteration(nullptr, FALSE);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    watcher.deInit();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(m_q7->firmwareVersion(), 0x0020);
+    EXPECT_GE(events.load(), 3) << "DFU-mode device present, left, back in normal mode";
+}
