@@ -102,8 +102,12 @@ TEST(MemoryStorage, OwnedBufferGrowsByStepOrFactor)
     EXPECT_EQ(step.size(), 16u);
     EXPECT_EQ(step.getState(), IStorage::eOpen);
     EXPECT_EQ(step.data()[9], 0xAB);
+    EXPECT_EQ(step.getLength(), 10u);
     EXPECT_EQ(step.write(in.data(), 6), 6u);
     EXPECT_EQ(step.getState(), IStorage::eEnd);
+    step.seek64(2, IStorage::eSeekSet);
+    step.write(in.data(), 1);
+    EXPECT_EQ(step.getLength(), 16u); // the furthest write counts
 
     MemoryStorage factor;
     factor.initGrowing(4, 0, 0.5f);

@@ -33,7 +33,11 @@ public:
     bool seek64(std::int64_t offset, eSeekMode mode) override;
 
     std::uint8_t const* data() const noexcept { return m_pBuffer; }
+    // The buffer's size (a growing buffer is rounded up to its growth step).
     std::size_t size() const noexcept { return m_size; }
+    // The end of the content: the caller's buffer size, or for a growing
+    // buffer the furthest position any write reached.
+    std::size_t getLength() const noexcept { return m_bOwnsBuffer ? m_length : m_size; }
 
 private:
     bool grow(std::size_t needed);
@@ -45,6 +49,7 @@ private:
     std::size_t m_growthStep = 0;
     float m_growthFactor = 0.0f;
     std::size_t m_pos = 0;
+    std::size_t m_length = 0;
 };
 
 } // namespace BV::GP

@@ -1,5 +1,6 @@
 #include "GP/MemoryStorage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -38,6 +39,7 @@ bool MemoryStorage::initGrowing(std::size_t initialSize, std::size_t growthStep,
     m_growthStep = growthStep;
     m_growthFactor = growthFactor;
     m_pos = 0;
+    m_length = 0;
     m_accessMode = eReadWrite;
     m_state = eOpen;
     return true;
@@ -54,6 +56,7 @@ void MemoryStorage::close()
     m_growthStep = 0;
     m_growthFactor = 0.0f;
     m_pos = 0;
+    m_length = 0;
     m_accessMode = eAccessNone;
     m_state = eClosed;
 }
@@ -119,6 +122,7 @@ std::size_t MemoryStorage::write(void const* source, std::size_t count)
     if (n)
         std::memcpy(m_pBuffer + m_pos, source, n);
     m_pos += n;
+    m_length = std::max(m_length, m_pos);
     if (m_state == eOpen && m_pos == m_size)
         m_state = eEnd;
     return n;
