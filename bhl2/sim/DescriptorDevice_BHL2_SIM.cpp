@@ -68,7 +68,8 @@ tReply DescriptorDevice::control(tSetup const& setup, std::span<std::uint8_t> da
     if (!reply)
         return tReply::stall();
     std::size_t const n = std::min(reply->size(), data.size());
-    std::memcpy(data.data(), reply->data(), n);
+    if (n != 0)
+        std::memcpy(data.data(), reply->data(), n);
     return tReply::ok(static_cast<std::uint32_t>(n));
 }
 

@@ -21,7 +21,8 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t value)
 tReply copyOut(std::vector<std::uint8_t> const& bytes, std::span<std::uint8_t> data)
 {
     std::size_t const n = std::min(bytes.size(), data.size());
-    std::memcpy(data.data(), bytes.data(), n);
+    if (n != 0)
+        std::memcpy(data.data(), bytes.data(), n);
     return tReply::ok(static_cast<std::uint32_t>(n));
 }
 

@@ -8,9 +8,10 @@
 
 namespace BV::BHL2::Lib {
 
-// True when the chosen backend is ready; false (with a message on standard
-// error) for a sim scenario that cannot be understood, in which case no
-// backend is installed.
+// True when the chosen backend is ready. False (with a message on standard
+// error) for a sim scenario that cannot be understood, in which case no backend
+// is installed; false also when libusb cannot reach the USB devices (no USB
+// file system), in which case libusb is installed and finds nothing.
 bool init();
 
 // Removes the backend installed by init.
