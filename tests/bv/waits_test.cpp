@@ -1,5 +1,6 @@
 #include "bv/waits.h"
 
+#include <atomic>
 #include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
 
@@ -22,11 +23,13 @@ TEST(Waits, SleepIsAnInterruptionPointEvenAtScaleZero)
 {
     for (double factor : {0.0, 1.0}) {
         bv::waits::scoped_scale s(factor);
-        bool interrupted = false;
+        std::atomic<bool> interrupted{false};
         boost::thread worker([&] {
+            // Sleeps until interrupted; the real-time bound only keeps a broken
+            // interruption point from hanging the suite.
+            auto const giveUp = std::chrono::steady_clock::now() + 30s;
             try {
-                // At scale 1 this would take a minute: only interruption ends it early.
-                for (int i = 0; i < 60000; ++i)
+                while (std::chrono::steady_clock::now() < giveUp)
                     bv::waits::sleep_for(1ms);
             } catch (boost::thread_interrupted const&) {
                 interrupted = true;
