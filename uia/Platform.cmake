@@ -5,11 +5,24 @@
 add_library(uia STATIC
   src/AcceleratorManagerImplMap.cpp
   src/AppModule.cpp
+  src/Application.cpp
+  src/ApplicationDelegate.cpp
   src/ApplicationInstanceSingleton.cpp
+  src/AsyncEventTargetImpl.cpp
   src/CLI.cpp
+  src/CursorManager.cpp
+  src/DisplayManager.cpp
   src/EventTarget.cpp
   src/EventTimerManager.cpp
+  src/External.cpp
+  src/InputState.cpp
   src/Keys.cpp
+  src/Lib.cpp
+  src/Menu.cpp
+  src/PlatformBinding.cpp
+  src/PowerManager.cpp
+  src/ViewInput.cpp
+  src/Window.cpp
 )
 target_include_directories(uia PUBLIC include)
 target_link_libraries(uia PUBLIC bv Threads::Threads PRIVATE qdq7_warnings)
@@ -23,3 +36,12 @@ endif()
 # desktop) comes from the project version.
 set_property(SOURCE src/AppModule.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS QDQ7_VERSION_TEXT="${PROJECT_VERSION}")
+
+# The headless binding: tests and runs without a display.
+add_library(uia_headless STATIC
+  headless/Binding_UIA_HEADLESS.cpp
+  headless/MainLoop_UIA_HEADLESS.cpp
+  headless/Window_UIA_HEADLESS.cpp
+)
+target_include_directories(uia_headless PUBLIC headless/include)
+target_link_libraries(uia_headless PUBLIC uia PRIVATE qdq7_warnings)

@@ -1,8 +1,11 @@
 #include "UIA/AppModule.h"
 
+#include "GP/Assertion.h"
+#include "GP/Bundle.h"
+#include "GP/GetTextLoader.h"
+#include "GP/Lib.h"
 #include "UIA/IApplication.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #ifndef QDQ7_VERSION_TEXT
@@ -38,7 +41,14 @@ AppModule* AppModule::getCurrentModule() noexcept
 
 bool AppModule::create()
 {
-    initRegistry();
+    bool const useRegistry = initRegistry();
+    if (GP::Bundle::main()) {
+        std::string const locale = getLocale(useRegistry);
+        GP::Lib::initLocale(locale.c_str());
+    } else {
+        GP::Lib::initLocale(nullptr);
+    }
+    GP::Assertion::setSilent(false);
     m_initialised = init();
     return m_initialised;
 }
@@ -70,24 +80,7 @@ void AppModule::destroyApplication()
 
 std::string AppModule::getLocaleInRegistry()
 {
-    // The first of the user's preferred languages, as the environment names
-    // them: LANGUAGE (a list), else the locale of messages.
-    std::string value;
-    for (char const* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        char const* v = std::getenv(name);
-        if (v && *v) {
-            value = v;
-            break;
-        }
-    }
-    value = value.substr(0, value.find(':'));
-    value = value.substr(0, value.find_first_of(".@"));
-    if (value == "C" || value == "POSIX")
-        return {};
-    for (char& c : value)
-        if (c == '_')
-            c = '-';
-    return value;
+    return GP::GetTextLoader::getPreferredLanguage();
 }
 
 bool DETAIL::takeVersionText(char const* text, std::string& out)

@@ -38,7 +38,8 @@ public:
     // deInit with the initialised flag, owner cleared, application deleted.
     void destroyApplication();
 
-    // The user's first preferred language ("de-DE", "en"), empty when none.
+    // The user's first preferred language as the environment names it
+    // (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), empty when none.
     static std::string getLocaleInRegistry();
     // The program's version text, cut before the first comma: replaces out
     // and answers true; without a version "?.??.???" is appended and the
