@@ -25,12 +25,17 @@ add_library(uia_graphics STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/PictureReader_PNG.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/PictureReader_JPG.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/PictureReader_TGA.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/FontEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/Font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/ResourceFacade.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/StringCropper.cpp
 )
 target_include_directories(uia_graphics PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(uia_graphics
   PUBLIC gp bv
   PRIVATE PNG::PNG JPEG::JPEG Freetype::Freetype PkgConfig::LCMS2 PkgConfig::PIXMAN Boost::headers
           qdq7_warnings)
+qdq7_embed_resource(uia_graphics NAME TTFd TYPE_INDEX 1 FILE ${QDQ7_DEFAULT_FONT})
 # The row kernels are written for the vectoriser.
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/src/PixelRows.cpp PROPERTIES COMPILE_OPTIONS "-O3")

@@ -89,6 +89,9 @@ public:
     void resetClipRect();
     bool isClipActive() const noexcept { return m_clipActive; }
     GP::Rect const& getClipRect() const noexcept { return m_clip; }
+    // Where drawing lands, in local coordinates: the clip when active, else the
+    // whole picture.
+    GP::Rect getVisibleArea() const noexcept { return visibleArea(); }
 
     bool getUseLegacyAlphaCompositing() const noexcept { return m_useLegacyAlphaCompositing; }
     void setUseLegacyAlphaCompositing(bool legacy) noexcept { m_useLegacyAlphaCompositing = legacy; }
