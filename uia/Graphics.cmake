@@ -40,3 +40,10 @@ qdq7_embed_resource(uia_graphics NAME TTFd TYPE_INDEX 1 FILE ${QDQ7_DEFAULT_FONT
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/src/PixelRows.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 endif()
+
+# Pictures as cairo image surfaces, for the GTK window binding.
+add_library(uia_graphics_cairo STATIC ${CMAKE_CURRENT_LIST_DIR}/gtk/PictureSurface_UIA_GTK.cpp)
+target_include_directories(uia_graphics_cairo
+  PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+  PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src)
+target_link_libraries(uia_graphics_cairo PUBLIC uia_graphics PkgConfig::CAIRO PRIVATE qdq7_warnings)
