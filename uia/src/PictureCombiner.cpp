@@ -101,9 +101,28 @@ private:
     std::vector<std::uint32_t> m_copy;
 };
 
-// Tiles narrower than this are laid out into one row buffer first, so that the
-// functor runs once per destination row instead of once per tile.
+// Tiles narrower than this are laid out into row buffers first, so that the
+// functor runs once per destination row instead of once per tile; up to this
+// many pixels of such rows are kept for the rows of the tile.
 constexpr int kNarrowTile = 64;
+constexpr std::int64_t kMaxTiledLinePixels = std::int64_t(1) << 20;
+
+// width pixels of the tile row repeated, starting at column phase of the tile.
+void layOutTiles(std::uint32_t* line, int width, std::uint32_t const* tileRow, int tileWidth, int phase)
+{
+    const int first = std::min(tileWidth - phase, width);
+    std::memcpy(line, tileRow + phase, std::size_t(first) * 4);
+    if (first == width) {
+        return;
+    }
+    std::memcpy(line + first, tileRow, std::size_t(std::min(tileWidth, width - first)) * 4);
+    // The pattern from `first` on repeats every tileWidth pixels: double it.
+    for (int done = std::min(tileWidth, width - first); first + done < width;) {
+        const int n = std::min(done, width - first - done);
+        std::memcpy(line + first + done, line + first, std::size_t(n) * 4);
+        done += n;
+    }
+}
 
 } // namespace
 
@@ -176,23 +195,26 @@ void PictureCombiner<Functor>::combineAndRepeatSource(int x, int y, int w, int h
     int tileRow = int((top - y) % th);
 
     const SourceRows rows(src, dst, tile.left, tile.top, tw, th);
-    std::vector<std::uint32_t> line;
-    int lineRow = -1;
+    // Narrow tiles: each tile row laid out once over the block width.
+    const bool narrow = tw < kNarrowTile && cw > tw;
+    const bool keepLines = std::int64_t(th) * cw <= kMaxTiledLinePixels;
+    std::vector<std::uint32_t> lines;
+    std::vector<bool> built;
+    if (narrow) {
+        lines.resize(std::size_t(keepLines ? th : 1) * std::size_t(cw));
+        built.assign(keepLines ? std::size_t(th) : 1, false);
+    }
     std::uint32_t* d = dst.pixelAt(int(left), int(top));
     for (int j = 0; j < ch; ++j, d += dst.m_width) {
         std::uint32_t const* s = rows.row(tileRow);
-        if (tw < kNarrowTile && cw > tw) {
-            if (lineRow != tileRow) {
-                line.resize(std::size_t(cw));
-                for (int i = 0, k = phaseX; i < cw; ++i) {
-                    line[std::size_t(i)] = s[k];
-                    if (++k == tw) {
-                        k = 0;
-                    }
-                }
-                lineRow = tileRow;
+        if (narrow) {
+            const std::size_t slot = keepLines ? std::size_t(tileRow) : 0;
+            std::uint32_t* line = &lines[slot * std::size_t(cw)];
+            if (!built[slot]) {
+                layOutTiles(line, cw, s, tw, phaseX);
+                built[slot] = keepLines;
             }
-            m_functor(d, line.data(), cw, dst, src);
+            m_functor(d, line, cw, dst, src);
         } else {
             int offset = phaseX;
             for (int i = 0; i < cw;) {

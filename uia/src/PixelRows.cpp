@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define QDQ7_PIXEL_SSE2 1
+#endif
+
 namespace BV::UIA::DETAIL {
 
 namespace {
@@ -28,6 +33,102 @@ inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
 {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
+
+#if QDQ7_PIXEL_SSE2
+// Four pixels at a time, every channel in a 16-bit lane. The formulas are the
+// scalar ones: no intermediate value exceeds 65535, so the lanes never carry.
+namespace sse2 {
+
+inline __m128i load(uint32_t const* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+}
+
+inline void store(uint32_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+inline __m128i alphaMask()
+{
+    return _mm_set1_epi32(int(0xFF000000u));
+}
+
+// Each pixel's alpha lane copied into its four lanes.
+inline __m128i alphaLanes(__m128i x16)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x16, 0xFF), 0xFF);
+}
+
+// floor(x / 255) per lane, as div255.
+inline __m128i div255(__m128i x)
+{
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// d * (255 - k) + s * k per lane, divided as div255.
+inline __m128i weighted(__m128i d16, __m128i s16, __m128i k)
+{
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), k);
+    return div255(_mm_add_epi16(_mm_mullo_epi16(d16, inv), _mm_mullo_epi16(s16, k)));
+}
+
+template<class Half>
+inline __m128i perHalf(__m128i a, __m128i b, Half half)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i hi = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    return _mm_packus_epi16(lo, hi);
+}
+
+// overOpaque of four pixels.
+inline __m128i overOpaque(__m128i s, __m128i d)
+{
+    const __m128i mixed = perHalf(s, d, [](__m128i s16, __m128i d16) {
+        const __m128i a = alphaLanes(s16);
+        const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), a);
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, inv));
+        return div255(_mm_add_epi16(x, _mm_set1_epi16(127)));
+    });
+    return _mm_or_si128(mixed, alphaMask());
+}
+
+// Over a fully transparent destination: the source, or 0 where its alpha is 0.
+inline __m128i overClear(__m128i s)
+{
+    const __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(s, alphaMask()), _mm_setzero_si128());
+    return _mm_andnot_si128(transparent, s);
+}
+
+inline bool allAlpha(__m128i d, __m128i alpha)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alphaMask()), alpha)) == 0xFFFF;
+}
+
+// Source over destination for four pixels: vector paths for destinations that
+// are all opaque or all transparent, the scalar formula otherwise.
+inline void over4(uint32_t* dst, __m128i s, uint32_t const* src)
+{
+    const __m128i d = load(dst);
+    if (allAlpha(d, alphaMask())) {
+        store(dst, overOpaque(s, d));
+    } else if (allAlpha(d, _mm_setzero_si128())) {
+        store(dst, overClear(s));
+    } else {
+        for (int j = 0; j < 4; ++j) {
+            dst[j] = overNormal(src[j], dst[j]);
+        }
+    }
+}
+
+inline __m128i keepAlpha(__m128i mixed, __m128i d)
+{
+    return _mm_or_si128(_mm_andnot_si128(alphaMask(), mixed), _mm_and_si128(d, alphaMask()));
+}
+
+} // namespace sse2
+#endif
 
 // Source over an opaque destination: outA = 255 and every channel is
 // (S * sa + D * (255 - sa) + 127) / 255. Holds for every sa, 0 and 255 included.
@@ -87,6 +188,39 @@ inline void overRuns(uint32_t* dst, int n, Opaque opaque, Clear clear, General g
 
 void plotConstantNormal(uint32_t* dst, int n, uint32_t c)
 {
+#if QDQ7_PIXEL_SSE2
+    {
+        // Four pixels at a time; over opaque pixels the colour's part
+        // S * sa + 127 is the same for every pixel.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i s = _mm_set1_epi32(int(c));
+        const __m128i s16 = _mm_unpacklo_epi8(s, zero);
+        const __m128i colourPart =
+            _mm_add_epi16(_mm_mullo_epi16(s16, sse2::alphaLanes(s16)), _mm_set1_epi16(127));
+        const __m128i inv = _mm_set1_epi16(short(255 - (c >> 24)));
+        const __m128i clear = sse2::overClear(s);
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            const __m128i d = sse2::load(dst + k);
+            if (sse2::allAlpha(d, sse2::alphaMask())) {
+                auto half = [&](__m128i d16) {
+                    return sse2::div255(_mm_add_epi16(_mm_mullo_epi16(d16, inv), colourPart));
+                };
+                const __m128i mixed =
+                    _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero)), half(_mm_unpackhi_epi8(d, zero)));
+                sse2::store(dst + k, _mm_or_si128(mixed, sse2::alphaMask()));
+            } else if (sse2::allAlpha(d, zero)) {
+                sse2::store(dst + k, clear);
+            } else {
+                for (int j = k; j < k + 4; ++j) {
+                    dst[j] = overNormal(c, dst[j]);
+                }
+            }
+        }
+        dst += k;
+        n -= k;
+    }
+#endif
     const uint32_t sa = c >> 24;
     const uint32_t inv = 255 - sa;
     const uint32_t r0 = channel(c, 16) * sa + 127;
@@ -225,20 +359,18 @@ void plotColumn(uint32_t* dst, int n, int step, uint32_t colour, bool legacy)
 
 void copyRowNormal(uint32_t* dst, uint32_t const* src, int n)
 {
-    overRuns(
-        dst, n,
-        [&](int from, int to) {
-            for (int k = from; k < to; ++k) {
-                dst[k] = overOpaque(src[k], dst[k]);
-            }
-        },
-        [&](int from, int to) {
-            for (int k = from; k < to; ++k) {
-                const uint32_t s = src[k];
-                dst[k] = (s >> 24) ? s : 0u;
-            }
-        },
-        [&](int k) { dst[k] = overNormal(src[k], dst[k]); });
+#if QDQ7_PIXEL_SSE2
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        sse2::over4(dst + k, sse2::load(src + k), src + k);
+    }
+    dst += k;
+    src += k;
+    n -= k;
+#endif
+    for (int k = 0; k < n; ++k) {
+        dst[k] = overNormal(src[k], dst[k]);
+    }
 }
 
 void copyRowLegacy(uint32_t* dst, uint32_t const* src, int n)
@@ -250,14 +382,40 @@ void copyRowLegacy(uint32_t* dst, uint32_t const* src, int n)
 
 void blendRow(uint32_t* dst, uint32_t const* src, int n)
 {
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+#if QDQ7_PIXEL_SSE2
+    for (; k + 4 <= n; k += 4) {
+        const __m128i d = sse2::load(dst + k);
+        const __m128i mixed = sse2::perHalf(sse2::load(src + k), d, [](__m128i s16, __m128i d16) {
+            const __m128i weight =
+                sse2::div255(_mm_mullo_epi16(sse2::alphaLanes(s16), sse2::alphaLanes(d16)));
+            return sse2::weighted(d16, s16, weight);
+        });
+        sse2::store(dst + k, sse2::keepAlpha(mixed, d));
+    }
+#endif
+    for (; k < n; ++k) {
         dst[k] = blendUsingAlpha(src[k], dst[k]);
     }
 }
 
 void dyeRow(uint32_t* dst, uint32_t const* mask, int n, uint32_t dye)
 {
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+#if QDQ7_PIXEL_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i dye16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(dye)), zero);
+    const __m128i dyeAlpha = _mm_set1_epi16(short(dye >> 24));
+    for (; k + 4 <= n; k += 4) {
+        const __m128i d = sse2::load(dst + k);
+        const __m128i mixed = sse2::perHalf(sse2::load(mask + k), d, [&](__m128i m16, __m128i d16) {
+            const __m128i weight = sse2::div255(_mm_mullo_epi16(sse2::alphaLanes(m16), dyeAlpha));
+            return sse2::weighted(d16, dye16, weight);
+        });
+        sse2::store(dst + k, sse2::keepAlpha(mixed, d));
+    }
+#endif
+    for (; k < n; ++k) {
         dst[k] = dyeUsingAlphaMask(mask[k], dye, dst[k]);
     }
 }
@@ -271,7 +429,18 @@ void invertRow(uint32_t* dst, int n)
 
 void premultiplyRow(uint32_t* dst, uint32_t const* src, int n)
 {
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+#if QDQ7_PIXEL_SSE2
+    for (; k + 4 <= n; k += 4) {
+        const __m128i s = sse2::load(src + k);
+        const __m128i mixed = sse2::perHalf(s, s, [](__m128i s16, __m128i) {
+            return sse2::div255(
+                _mm_add_epi16(_mm_mullo_epi16(s16, sse2::alphaLanes(s16)), _mm_set1_epi16(127)));
+        });
+        sse2::store(dst + k, sse2::keepAlpha(mixed, s));
+    }
+#endif
+    for (; k < n; ++k) {
         const uint32_t s = src[k];
         const uint32_t a = s >> 24;
         dst[k] = pack(a, div255(channel(s, 16) * a + 127), div255(channel(s, 8) * a + 127),

@@ -240,6 +240,36 @@ TEST(PictureBlocks, TilesKeepTheirPhaseWhenClipped)
     EXPECT_EQ(toRows(p)[0], std::string(80, '.') + std::string(62, 'a') + "b" + std::string(7, 'a'));
 }
 
+TEST(PictureBlocks, TilingMatchesThePatternForAnySizeAndClip)
+{
+    std::mt19937 random(5);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    Picture src;
+    ASSERT_TRUE(src.setSize(90, 20));
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 90; ++x) {
+            src.getRow(y)[x] = 0xFF000000u | std::uint32_t(y << 8 | x);
+        }
+    }
+    for (int i = 0; i < 300; ++i) {
+        const int sx = uniform(0, 10), sy = uniform(0, 5), sw = uniform(1, 80), sh = uniform(1, 15);
+        const int x = uniform(-20, 60), y = uniform(-10, 30), w = uniform(1, 200), h = uniform(1, 40);
+        const GP::Rect clip(uniform(0, 80), uniform(0, 20), uniform(80, 160), uniform(20, 50));
+        Picture p = blank(160, 50);
+        p.setClipRect(clip);
+        PictureCombiner<Copy>(p).combineAndRepeatSource(x, y, w, h, src, sx, sy, sw, sh);
+        for (int py = 0; py < 50; ++py) {
+            for (int px = 0; px < 160; ++px) {
+                const bool inside =
+                    clip.contains(GP::Point(px, py)) && px >= x && px < x + w && py >= y && py < y + h;
+                const std::uint32_t expected =
+                    inside ? src.getPixel(sx + (px - x) % sw, sy + (py - y) % sh) : letter('.');
+                ASSERT_EQ(p.getPixel(px, py), expected) << "case " << i << " at " << px << "," << py;
+            }
+        }
+    }
+}
+
 TEST(PictureStrips, FramesAndSourceRectangles)
 {
     Picture vertical;

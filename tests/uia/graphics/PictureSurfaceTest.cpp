@@ -27,19 +27,22 @@ Picture picture(int w, int h, std::uint32_t colour)
 
 TEST(PictureSurface, PremultipliesOrMakesOpaque)
 {
-    Picture p = picture(4, 1, 0);
+    // Five pixels: the row kernels handle groups of four and a rest.
+    Picture p = picture(5, 1, 0);
     std::uint32_t* row = p.getRow(0);
     row[0] = 0x80FF0000;
     row[1] = 0x00123456;
     row[2] = 0xFF123456;
     row[3] = 0x40804020;
+    row[4] = 0x40804020;
     GTK::PictureSurface s;
-    ASSERT_NE(s.update(p, {0, 0, 4, 1}, true), nullptr);
+    ASSERT_NE(s.update(p, {0, 0, 5, 1}, true), nullptr);
     EXPECT_EQ(surfacePixel(s.surface(), 0, 0), 0x80800000u);
     EXPECT_EQ(surfacePixel(s.surface(), 1, 0), 0x00000000u);
     EXPECT_EQ(surfacePixel(s.surface(), 2, 0), 0xFF123456u);
     EXPECT_EQ(surfacePixel(s.surface(), 3, 0), 0x40201008u);
-    s.update(p, {0, 0, 4, 1}, false);
+    EXPECT_EQ(surfacePixel(s.surface(), 4, 0), 0x40201008u);
+    s.update(p, {0, 0, 5, 1}, false);
     EXPECT_EQ(surfacePixel(s.surface(), 0, 0), 0xFFFF0000u);
     EXPECT_EQ(surfacePixel(s.surface(), 1, 0), 0xFF123456u);
 }
