@@ -45,3 +45,16 @@ add_library(uia_headless STATIC
 )
 target_include_directories(uia_headless PUBLIC headless/include)
 target_link_libraries(uia_headless PUBLIC uia PRIVATE qdq7_warnings)
+
+# The GTK 3 binding (X11 and Wayland).
+pkg_check_modules(GTK3_UIA REQUIRED IMPORTED_TARGET gtk+-3.0)
+add_library(uia_gtk STATIC
+  gtk/Application_UIA_GTK.cpp
+  gtk/Binding_UIA_GTK.cpp
+  gtk/Input_UIA_GTK.cpp
+  gtk/MainLoop_UIA_GTK.cpp
+  gtk/Menu_UIA_GTK.cpp
+  gtk/Window_UIA_GTK.cpp
+)
+target_include_directories(uia_gtk PUBLIC gtk/include)
+target_link_libraries(uia_gtk PUBLIC uia uia_graphics_cairo PkgConfig::GTK3_UIA PRIVATE qdq7_warnings)

@@ -1,4 +1,4 @@
-#include "HeadlessFixture.h"
+#include "TestDoubles.h"
 
 #include "UIA/Menu.h"
 
