@@ -88,33 +88,30 @@ MainLoop::Token MainLoop::postAfter(std::chrono::nanoseconds delay, Task task)
     return token;
 }
 
+GSource* MainLoop::take(Token token)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_sources.find(token);
+    if (it == m_sources.end())
+        return nullptr;
+    GSource* source = it->second;
+    m_sources.erase(it);
+    return source;
+}
+
 void MainLoop::cancel(Token token)
 {
-    GSource* source = nullptr;
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_sources.find(token);
-        if (it == m_sources.end())
-            return;
-        source = it->second;
-        m_sources.erase(it);
+    if (GSource* source = take(token)) {
+        g_source_destroy(source);
+        g_source_unref(source);
     }
-    g_source_destroy(source);
-    g_source_unref(source);
 }
 
 void MainLoop::forget(Token token)
 {
-    GSource* source = nullptr;
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_sources.find(token);
-        if (it == m_sources.end())
-            return;
-        source = it->second;
-        m_sources.erase(it);
-    }
-    g_source_unref(source); // the context keeps its own reference while dispatching
+    // The context keeps its own reference while the source dispatches.
+    if (GSource* source = take(token))
+        g_source_unref(source);
 }
 
 void MainLoop::quit()

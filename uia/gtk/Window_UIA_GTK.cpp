@@ -540,26 +540,6 @@ void WindowImpl::getState(WindowState& state)
     state.kind = m_windowClass == kWindowClassPanel ? 5 : (m_appearance.level == 3 ? 4 : 3);
 }
 
-void WindowImpl::restoreState(WindowState const& state)
-{
-    if (state.hasSize()) {
-        // A size that does not fit the desktop is dropped, not applied as 0 x 0.
-        GP::Point const size = WindowBase::fixupWindowState(state).size;
-        if (size.x > 0 && size.y > 0)
-            setSize(size, true);
-    }
-    if (state.hasPosition())
-        setPosition(state.position, false);
-    if (state.showState == 1 || state.showState == 2) {
-        if (!isVisible())
-            show(true);
-        if (state.showState == 2)
-            minimize();
-    } else if (state.showState == 0) {
-        show(false);
-    }
-}
-
 void WindowImpl::applySizeLimits()
 {
     if (!m_window || !m_appearance.resizable)

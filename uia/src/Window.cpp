@@ -456,6 +456,26 @@ void WindowImpl::setSize(GP::Point const& size, bool client)
     setRect(GP::Rect::fromPosSize(r.topLeft(), size), client);
 }
 
+void WindowImpl::restoreState(WindowState const& state)
+{
+    if (state.hasSize()) {
+        // A size that does not fit the desktop is dropped, not applied as 0 x 0.
+        GP::Point const size = WindowBase::fixupWindowState(state).size;
+        if (size.x > 0 && size.y > 0)
+            setSize(size, true);
+    }
+    if (state.hasPosition())
+        setPosition(state.position, false);
+    if (state.showState == 1 || state.showState == 2) {
+        if (!isVisible())
+            show(true);
+        if (state.showState == 2)
+            minimize();
+    } else if (state.showState == 0) {
+        show(false);
+    }
+}
+
 bool WindowImpl::sendEvent(unsigned id, EventData* data, bool forwardToApplication)
 {
     if (m_owner->sendEvent(id, data))

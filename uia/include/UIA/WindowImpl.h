@@ -57,7 +57,9 @@ public:
     virtual void getNormalSizeRect(GP::Rect& rect, bool client) const { getRect(rect, client); }
     virtual void setNormalSizeRect(GP::Rect const& rect, bool client) { setRect(rect, client); }
     virtual void getState(WindowState& state) = 0;
-    virtual void restoreState(WindowState const& state) = 0;
+    // Size (when present and fitting the desktop), position (when present),
+    // then the show state.
+    virtual void restoreState(WindowState const& state);
     virtual void setFullScreenMode(GP::Point const&) {}
     virtual bool isFullScreenMode() const { return false; }
     virtual void resetFullScreenMode() {}

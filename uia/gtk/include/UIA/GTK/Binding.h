@@ -50,6 +50,7 @@ public:
 private:
     friend struct DelayedTask;
     void forget(Token token);
+    GSource* take(Token token);
     void rethrowPending();
 
     std::mutex m_mutex;

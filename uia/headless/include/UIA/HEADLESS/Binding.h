@@ -147,7 +147,6 @@ public:
     void setRect(GP::Rect const& rect, bool client) override;
     float getBackingScaleFactor() const override;
     void getState(WindowState& state) override;
-    void restoreState(WindowState const& state) override;
     void setFullScreenMode(GP::Point const& size) override;
     bool isFullScreenMode() const override { return m_fullScreen; }
     void resetFullScreenMode() override;
