@@ -66,9 +66,14 @@ void ApplicationDelegate::terminate()
 
 void ApplicationDelegate::onTerminateRequest()
 {
-    if (m_terminated || m_loopEnding)
+    // A second request while the application is still deciding (its quit
+    // question runs a nested loop) adds nothing.
+    if (m_terminated || m_loopEnding || m_deciding)
         return;
-    if (!shouldTerminate())
+    m_deciding = true;
+    bool const terminate = shouldTerminate();
+    m_deciding = false;
+    if (!terminate)
         return;
     m_loopEnding = true;
     if (PlatformBinding* binding = getPlatformBinding())

@@ -243,10 +243,24 @@ TEST_F(StartupTest, LaunchRunAndTerminateInOrder)
     EXPECT_TRUE(log.contains("app 10001"));
 
     // The system asks to terminate: the application is asked and refuses.
-    module.app->refuseQuit = true;
+    // A second request that arrives while it is asking (its question runs a
+    // nested loop) is not asked again.
+    int questions = 0;
+    module.app->onEventHook = [&](unsigned id, EventData* data) {
+        if (id != kEventQuitRequest)
+            return false;
+        if (questions++ == 0) {
+            binding.requestTerminate();
+            binding.getLoop().runPending();
+        }
+        static_cast<QuitRequestEventData*>(data)->allow = false;
+        return true;
+    };
     binding.requestTerminate();
     binding.getLoop().runPending();
     EXPECT_FALSE(binding.getLoop().isQuitRequested());
+    EXPECT_EQ(questions, 1);
+    module.app->onEventHook = nullptr;
     // Now it agrees: the loop ends; the terminate step tears everything down.
     module.app->refuseQuit = false;
     log.lines.clear();

@@ -43,6 +43,7 @@ private:
     bool m_initialized = false;
     bool m_terminated = false;
     bool m_loopEnding = false;
+    bool m_deciding = false;
 };
 
 } // namespace BV::UIA::DETAIL
