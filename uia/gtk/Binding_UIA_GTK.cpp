@@ -6,6 +6,7 @@
 #include "UIA/EventTimerManager.h"
 #include "Window_UIA_GTK.h"
 
+#include <algorithm>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
@@ -140,6 +141,16 @@ void onSystemBus(GObject*, GAsyncResult* result, gpointer data)
     static_cast<Binding*>(data)->powerBusReady(connection);
 }
 
+void dispatchToGtk(GdkEvent* event, gpointer)
+{
+    gtk_main_do_event(event);
+}
+
+void dispatchThroughBinding(GdkEvent* event, gpointer data)
+{
+    static_cast<Binding*>(data)->dispatchEvent(event);
+}
+
 } // namespace
 
 Binding::Binding()
@@ -155,6 +166,8 @@ Binding::Binding()
 
 Binding::~Binding()
 {
+    if (!m_trackers.empty())
+        gdk_event_handler_set(dispatchToGtk, nullptr, nullptr);
     unwatchPower();
     if (GdkScreen* screen = gdk_screen_get_default()) {
         for (unsigned long handler : m_screenHandlers)
@@ -349,6 +362,54 @@ void Binding::windowActivationChanged()
         if (auto* delegate = DETAIL::ApplicationDelegate::getCurrent())
             delegate->activationChanged(active);
     });
+}
+
+void Binding::setTrackMouseGlobal(WindowImpl* window, bool track)
+{
+    bool const wasTracking = !m_trackers.empty();
+    m_trackers.erase(std::remove(m_trackers.begin(), m_trackers.end(), window), m_trackers.end());
+    if (track)
+        m_trackers.push_back(window);
+    if (m_trackers.empty() && wasTracking)
+        gdk_event_handler_set(dispatchToGtk, nullptr, nullptr);
+    else if (!m_trackers.empty() && !wasTracking)
+        gdk_event_handler_set(dispatchThroughBinding, this, nullptr);
+}
+
+void Binding::dispatchEvent(void* gdkEvent)
+{
+    auto* event = static_cast<GdkEvent*>(gdkEvent);
+    GdkEventType const type = event->type;
+    bool const button = type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE;
+    if ((button || type == GDK_SCROLL) && event->any.window) {
+        // Buttons and wheels of our other windows go to the tracking windows
+        // (buttons as presses and releases at (-1, -1)) and no further;
+        // those of the tracking window itself and of GTK's own pop-ups (menus)
+        // pass unchanged.
+        GdkWindow* toplevel = gdk_window_get_toplevel(event->any.window);
+        WindowImpl* target = nullptr;
+        for (WindowImpl* window : m_windows)
+            if (window->getNativeWindow() && gtk_widget_get_window(window->getNativeWindow()) == toplevel)
+                target = window;
+        std::vector<WindowImpl*> others;
+        for (WindowImpl* tracker : m_trackers)
+            if (tracker != target)
+                others.push_back(tracker);
+        if (target && !others.empty()) {
+            if (button && (event->button.button == 1 || event->button.button == 3)) {
+                int const platformButton = event->button.button == 1 ? 0 : 1;
+                std::uint32_t const modifiers =
+                    modifiersFromGdk(gdk_window_get_display(event->any.window), event->button.state);
+                for (WindowImpl* tracker : others)
+                    if (std::find(m_trackers.begin(), m_trackers.end(), tracker) != m_trackers.end())
+                        tracker->getInput().mouseButton(platformButton, type == GDK_BUTTON_PRESS,
+                                                        GP::Point(-1, -1), modifiers,
+                                                        type == GDK_BUTTON_PRESS ? 1 : 0);
+            }
+            return;
+        }
+    }
+    gtk_main_do_event(event);
 }
 
 bool openURL(char const* url)

@@ -36,6 +36,7 @@ WindowImpl::WindowImpl(WindowBase& owner, eWindowClass windowClass, bool standal
 
 WindowImpl::~WindowImpl()
 {
+    m_binding.setTrackMouseGlobal(this, false);
     m_binding.m_windows.erase(std::remove(m_binding.m_windows.begin(), m_binding.m_windows.end(), this),
                               m_binding.m_windows.end());
     m_menuView.reset();

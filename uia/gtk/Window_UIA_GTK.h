@@ -52,6 +52,7 @@ public:
     void fromScreen(GP::Point& point) const override;
     void setKeyFocus() override;
     bool releaseKeyFocus() override;
+    void setTrackMouseGlobal(bool track) override { m_binding.setTrackMouseGlobal(this, track); }
     void startRelativeMouseMove() override;
     void stopRelativeMouseMove() override;
     void textInputResetMarkedRange() override;
@@ -70,6 +71,7 @@ public:
     void performClose() override;
 
     GtkWidget* getArea() const noexcept { return m_area; }
+    GtkWidget* getNativeWindow() const noexcept { return m_window; }
     bool isActive() const noexcept { return m_active; }
     DETAIL::ViewInput& getInput() noexcept { return m_input; }
     void applyCursor();

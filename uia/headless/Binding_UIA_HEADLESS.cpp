@@ -303,6 +303,7 @@ void Binding::setKeyWindow(WindowImpl* window)
 void Binding::windowGone(WindowImpl* window)
 {
     m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
+    m_trackers.erase(std::remove(m_trackers.begin(), m_trackers.end(), window), m_trackers.end());
     if (m_keyWindow == window) {
         m_keyWindow = nullptr;
         if (m_appActive) {

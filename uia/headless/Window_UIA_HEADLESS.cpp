@@ -373,13 +373,42 @@ void WindowImpl::resize(GP::Point size)
     setRect(GP::Rect::fromPosSize(m_position, size), true);
 }
 
+void WindowImpl::setTrackMouseGlobal(bool track)
+{
+    auto& trackers = m_binding.m_trackers;
+    trackers.erase(std::remove(trackers.begin(), trackers.end(), this), trackers.end());
+    if (track)
+        trackers.push_back(this);
+}
+
+bool WindowImpl::divertToTrackers(int button, bool down, std::uint32_t modifiers, bool wheel)
+{
+    std::vector<WindowImpl*> others;
+    for (WindowImpl* tracker : m_binding.m_trackers)
+        if (tracker != this)
+            others.push_back(tracker);
+    if (others.empty())
+        return false;
+    if (!wheel && (button == 0 || button == 1)) {
+        auto const& trackers = m_binding.m_trackers;
+        for (WindowImpl* tracker : others)
+            if (std::find(trackers.begin(), trackers.end(), tracker) != trackers.end())
+                tracker->m_input.mouseButton(button, down, GP::Point(-1, -1), modifiers, down ? 1 : 0);
+    }
+    return true;
+}
+
 bool WindowImpl::mouseDown(int button, GP::Point position, std::uint32_t modifiers, int clickCount)
 {
+    if (divertToTrackers(button, true, modifiers, false))
+        return true;
     return m_input.mouseButton(button, true, position, modifiers, clickCount);
 }
 
 bool WindowImpl::mouseUp(int button, GP::Point position, std::uint32_t modifiers)
 {
+    if (divertToTrackers(button, false, modifiers, false))
+        return true;
     return m_input.mouseButton(button, false, position, modifiers, 1);
 }
 
@@ -400,6 +429,8 @@ void WindowImpl::mouseLeave(GP::Point position)
 
 void WindowImpl::wheel(double dx, double dy, GP::Point position, bool precise, std::uint32_t modifiers)
 {
+    if (divertToTrackers(-1, false, modifiers, true))
+        return;
     m_input.scrollWheel(dx, dy, precise, position, modifiers);
 }
 

@@ -296,6 +296,24 @@ TEST_F(GtkDisplay, MouseAndWheelArriveAsNumberedEvents)
     EXPECT_TRUE(waitForLine("win 1001 (50,60) mods=0"));
     xdotool({"mousemove", "--window", xid(id), "500", "500"});
     EXPECT_TRUE(waitForLine("win 1005 (500,500) mods=0"));
+
+    // A pop-up that tracks the mouse globally sees the other window's
+    // buttons at (-1, -1); that window does not.
+    TestPanel popup(log, "popup");
+    UIA::Window::CreateData data = createData(40, 40, "Popup");
+    data.rect = GP::Rect::fromPosSize(GP::Point(400, 300), GP::Point(40, 40));
+    popup.create(data, kWindowClassOverlay);
+    popup.show(true);
+    popup.setTrackMouseGlobal(true);
+    pump(100ms);
+    log.lines.clear();
+    xdotool({"mousemove", "--window", xid(id), "20", "20", "click", "1"});
+    EXPECT_TRUE(waitForLine("popup 1000 btn=1 state=2 (-1,-1) mods=0"));
+    EXPECT_TRUE(log.contains("popup 1000 btn=1 state=1 (-1,-1) mods=0"));
+    EXPECT_FALSE(log.contains("win 1000 btn=1 state=1 (20,20) mods=0"));
+    popup.setTrackMouseGlobal(false);
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitForLine("win 1000 btn=1 state=1 (20,20) mods=0"));
 }
 
 TEST_F(GtkDisplay, KeysArriveWithKeyCodesTextAndModifiers)

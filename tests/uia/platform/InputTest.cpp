@@ -70,6 +70,26 @@ TEST_F(Input, MovesDragsEnterLeaveAndRelativeMotion)
                                                     "win 1006", "win 1002 (8,9) mods=0"}));
 }
 
+TEST_F(Input, GlobalTrackingSeesButtonsOfOtherWindows)
+{
+    TestPanel popup(log, "popup");
+    popup.create(createData(50, 50), kWindowClassOverlay);
+    popup.setTrackMouseGlobal(true);
+    auto* popupImpl = HEADLESS::WindowImpl::of(popup);
+    log.lines.clear();
+    impl->mouseDown(0, {5, 6}, kModifierControl); // left + Control: right
+    impl->mouseUp(0, {5, 6});
+    impl->mouseDown(2, {5, 6});      // middle: consumed, not reported
+    impl->wheel(0, 1, {5, 6});       // consumed
+    popupImpl->mouseDown(0, {7, 8}); // its own window: unchanged
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"popup 1000 btn=2 state=1 (-1,-1) mods=0",
+                                                    "popup 1000 btn=1 state=2 (-1,-1) mods=0",
+                                                    "popup 1000 btn=1 state=1 (7,8) mods=0"}));
+    popup.setTrackMouseGlobal(false);
+    impl->mouseDown(0, {5, 6});
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"win 1000 btn=1 state=1 (5,6) mods=0"}));
+}
+
 TEST_F(Input, WheelArithmetic)
 {
     impl->wheel(1.0, -1.0, {1, 1});       // both axes: horizontal first

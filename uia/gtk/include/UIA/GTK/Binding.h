@@ -97,6 +97,11 @@ public:
     void windowActivationChanged();
     void* getSystemCursor() const noexcept { return m_systemCursor; }
 
+    // Windows that see mouse buttons of the application's other windows.
+    void setTrackMouseGlobal(WindowImpl* window, bool track);
+    // Internal: every GDK event passes here while a window tracks the mouse.
+    void dispatchEvent(void* gdkEvent);
+
     // Internal: the logind signal and the screens' change notifications.
     void powerSignal(bool goingToSleep);
     void screensChanged();
@@ -107,6 +112,7 @@ private:
 
     MainLoop m_loop;
     std::vector<WindowImpl*> m_windows;
+    std::vector<WindowImpl*> m_trackers;
     std::function<void()> m_screensChanged;
     unsigned long m_screenHandlers[2] = {0, 0};
     void* m_systemCursor = nullptr;

@@ -155,6 +155,7 @@ public:
     void fromScreen(GP::Point& point) const override;
     void setKeyFocus() override;
     bool releaseKeyFocus() override;
+    void setTrackMouseGlobal(bool track) override;
     void startRelativeMouseMove() override { m_input.setRelativeMode(true); }
     void stopRelativeMouseMove() override { m_input.setRelativeMode(false); }
     void textInputResetMarkedRange() override { ++m_compositionsDiscarded; }
@@ -213,6 +214,9 @@ public:
 
 private:
     friend class Binding;
+    // Another window tracks the mouse globally: a button or wheel event of
+    // this window goes to it (buttons at (-1, -1)) instead of here.
+    bool divertToTrackers(int button, bool down, std::uint32_t modifiers, bool wheel);
     void resizeScreen();
     void sendDestroyedAndClose();
 
@@ -309,6 +313,7 @@ private:
 
     MainLoop m_loop;
     std::vector<WindowImpl*> m_windows;
+    std::vector<WindowImpl*> m_trackers;
     WindowImpl* m_keyWindow = nullptr;
     HMenuBar m_mainMenu;
     std::vector<DETAIL::PlatformScreen> m_screens;
