@@ -2,6 +2,7 @@
 
 #include "UIA/Application.h"
 #include "UIA/PlatformBinding.h"
+#include "bv/waits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,8 @@ void onPlatformDisplayChange()
     if (!binding)
         return;
     auto token = std::make_shared<DETAIL::MainLoop::Token>(0);
-    *token = binding->getMainLoop().postAfter(std::chrono::seconds(1), [token] {
+    // Displays settle for a second before the list is rebuilt.
+    *token = binding->getMainLoop().postAfter(bv::waits::scaled(std::chrono::seconds(1)), [token] {
         s_activeTimers.erase(*token);
         DisplayManager::onDisplayChange();
         if (Application* app = Application::getApplication()) {

@@ -2,6 +2,7 @@
 
 #include "UIA/CursorManager.h"
 #include "UIA/DeviceContext.h"
+#include "UIA/DragDrop.h"
 #include "UIA/Picture.h"
 #include "UIA/WindowImpl.h"
 
@@ -187,6 +188,24 @@ TEST_F(Windows, ResizeMovesAndPlacement)
     EXPECT_EQ(window.getSize(true), GP::Point(120, 90));
     EXPECT_EQ(window.getPosition(false), GP::Point(30, 40));
     EXPECT_TRUE(window.isMinimized());
+}
+
+TEST_F(Windows, MainWindowPassesDragAndDropToTheApplication)
+{
+    TestWindow window(log, "win");
+    window.create(createData(100, 80));
+    int busyDuringEvent = -1;
+    app->onEventHook = [&](unsigned id, EventData*) {
+        if (id == 1310)
+            busyDuringEvent = window.getImpl()->getBusy();
+        return id == 1310;
+    };
+    log.lines.clear();
+    DragDropRequestEventData request;
+    EXPECT_TRUE(window.sendEvent(1310, &request));
+    EXPECT_EQ(busyDuringEvent, 1);
+    EXPECT_EQ(window.getImpl()->getBusy(), 0);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"win 1310", "app 1310"}));
 }
 
 TEST_F(Windows, IdealSizeAsksTheOwner)

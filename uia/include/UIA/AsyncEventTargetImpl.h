@@ -19,8 +19,8 @@ public:
 
     static void registerTarget(unsigned dest, EventTarget* target);
     static void unregisterTarget(unsigned dest);
-    // Any thread: delivers the event to the destination on the main thread
-    // (at once when already there and nothing is queued before it).
+    // Any thread: delivers the event to the destination on the main thread,
+    // after the events posted before it.
     static void post(unsigned code, unsigned dest);
     // Delivers now, under the registry's lock, with a zero-filled record;
     // false when the destination is unknown or did not handle it.
