@@ -5,6 +5,7 @@
 #include "GP/GetTextLoader.h"
 #include "GP/Lib.h"
 #include "UIA/IApplication.h"
+#include "UIA/ResourceFacade.h"
 
 #include <string_view>
 
@@ -109,6 +110,7 @@ void DETAIL::AppModuleStartup::deInit()
     if (!g_current)
         return;
     g_current->deInit(g_current->isInitialised());
+    ResourceFacade::clearResourceMap();
 }
 
 } // namespace BV::UIA

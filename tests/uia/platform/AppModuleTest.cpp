@@ -2,6 +2,7 @@
 #include "UIA/ApplicationInstanceSingleton.h"
 #include "UIA/CLI.h"
 #include "UIA/IApplication.h"
+#include "UIA/ResourceFacade.h"
 
 #include <gtest/gtest.h>
 
@@ -95,8 +96,11 @@ TEST(AppModule, StartupAndTeardownRunInOrder)
         EXPECT_TRUE(DETAIL::AppModuleStartup::init());
         EXPECT_TRUE(module.isInitialised());
         EXPECT_NE(module.getApplication(), nullptr);
+        ResourceFacade::registerResource("TEST", 7, {1, 2, 3});
         DETAIL::AppModuleStartup::deInit();
         EXPECT_EQ(module.getApplication(), nullptr);
+        // Resources registered while the program ran are released.
+        EXPECT_EQ(ResourceFacade::getResource(7, "TEST", BV::GP::Endian::eBigEndian), nullptr);
     }
     EXPECT_EQ(g_log, (std::vector<std::string>{"module init", "owner set", "app init", "module deInit 1",
                                                "app deInit 1", "owner cleared", "app deleted"}));
