@@ -218,8 +218,20 @@ void DFUDevice::reconnect(USBDeviceOSHandle const& handle, USBDeviceFilter const
         return;
     }
     USBDeviceInfo info;
-    if (USBDeviceFactory::getDeviceInfoForOSHandleWithFilter(handle, filter, info, true) &&
-        info.serialNumber == serial)
+    if (!USBDeviceFactory::getDeviceInfoForOSHandleWithFilter(handle, filter, info, true)) {
+        // A device whose serial number cannot be read may be ours: when the
+        // reason is that it cannot be opened (no access to its node in this
+        // mode), that is what the user has to learn.
+        if (auto device = OSImpl::getUSBDeviceInterfaceFor(handle.service)) {
+            std::string message;
+            if (Status const status = device->open(message); status != kStatusSuccess) {
+                std::lock_guard guard(m_pOSImpl->lock());
+                m_pOSImpl->recordOpenFailure(status, message);
+            }
+        }
+        return;
+    }
+    if (info.serialNumber == serial)
         connect(handle);
 }
 

@@ -61,11 +61,7 @@ bool USBDevice::OSImpl::connect(std::uint32_t service)
     USBDevice::Status const status = device->open(message);
     if (status != kStatusSuccess) {
         std::printf("Couldn't create a USB device interface (%08x)\n", status);
-        if (!message.empty())
-            std::fprintf(stderr, "%s\n", message.c_str());
-        else
-            message = statusAsString(status);
-        m_lastConnectError = std::move(message);
+        recordOpenFailure(status, message);
         return false;
     }
     // Replaces whatever an earlier connect left (the service reference is the
@@ -76,6 +72,15 @@ bool USBDevice::OSImpl::connect(std::uint32_t service)
     m_configurationRead = false;
     m_configurationValid = false;
     return true;
+}
+
+void USBDevice::OSImpl::recordOpenFailure(USBDevice::Status status, std::string const& message)
+{
+    if (!message.empty())
+        std::fprintf(stderr, "%s\n", message.c_str());
+    m_lastConnectError = statusAsString(status);
+    if (!message.empty())
+        m_lastConnectError += ": " + message;
 }
 
 void USBDevice::OSImpl::disconnect()

@@ -2,12 +2,14 @@
 // finding the controller in application mode to its return with new firmware,
 // and the faults a controller can show on the way.
 
+#include "ScenarioTable.h"
 #include "SimTestSupport.h"
 
 #include "BHL2/DFUDevice.h"
 #include "BHL2/KnownIDs.h"
 #include "BHL2/Logging.h"
 #include "BHL2/Sim/DescriptorDevice.h"
+#include "BHL2/Sim/Scenario.h"
 #include "BHL2/USBDeviceDB.h"
 #include "BHL2/USBDeviceFactory.h"
 
@@ -28,22 +30,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-// An image of the shape the controller accepts.
-Bytes validImage(std::uint16_t vendorID = kQuillonVendorID,
-                 std::uint16_t productID = kQuillonDeckmateQ7ProductID)
-{
-    Bytes image(Sim::kQ7ImageSize, 0xFF);
-    image[0] = 10;
-    std::memcpy(&image[1], "DeckmateQ7", 10);
-    image[0x20] = static_cast<std::uint8_t>(vendorID >> 8);
-    image[0x21] = static_cast<std::uint8_t>(vendorID & 0xFF);
-    image[0x22] = static_cast<std::uint8_t>(productID >> 8);
-    image[0x23] = static_cast<std::uint8_t>(productID & 0xFF);
-    for (std::size_t i = 0x100; i < 0x4000; ++i)
-        image[i] = static_cast<std::uint8_t>(i * 7);
-    std::memcpy(&image[Sim::kQ7ImageTrailerOffset], Sim::kQ7ImageTrailer, 7);
-    return image;
-}
+using Testing::q7Image;
 
 struct tWire
 {
@@ -146,7 +133,7 @@ TEST_F(DFUTest, FullUpdateWithDetachAndTolerantManifestation)
         EXPECT_EQ(total, Sim::kQ7ImageSize);
         progress.push_back(sent);
     });
-    Bytes const image = validImage();
+    Bytes const image = q7Image();
     DFU::GetStatus status;
     ASSERT_TRUE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
     EXPECT_EQ(status.bStatus, DFU::OK);
@@ -188,6 +175,19 @@ TEST_F(DFUTest, FullUpdateWithDetachAndTolerantManifestation)
         EXPECT_EQ(r.setup.wIndex, r.dfuMode ? 0 : 1) << Sim::requestName(r.setup);
 }
 
+TEST_F(DFUTest, EveryScenarioOfTheControllerGivesItsResult)
+{
+    Testing::SimBusTransport transport(m_bus);
+    for (auto const& c : Testing::scenarioTable()) {
+        auto const run = Testing::runUpgrade(transport, c);
+        EXPECT_EQ(run.outcome, c.expected) << c.scenario;
+    }
+    for (auto const& s : Sim::scenarios())
+        EXPECT_TRUE(std::any_of(Testing::scenarioTable().begin(), Testing::scenarioTable().end(),
+                                [&](auto const& c) { return std::string(c.scenario) == s.name; }))
+            << s.name << " has no expected result";
+}
+
 TEST_F(DFUTest, XMOSVariantWithNonTolerantManifestation)
 {
     Q7Config config;
@@ -197,7 +197,7 @@ TEST_F(DFUTest, XMOSVariantWithNonTolerantManifestation)
     ASSERT_EQ(m_device.m_eMode, eDFUModeAPP);
     ASSERT_TRUE(resetIntoUpdateMode());
     clearWaits();
-    Bytes const image = validImage();
+    Bytes const image = q7Image();
     DFU::GetStatus status;
     ASSERT_TRUE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
     EXPECT_EQ(status.bStatus, DFU::OK);
@@ -306,7 +306,7 @@ TEST_F(DFUTest, BlockNumberingForTheThreeLengthCases)
         config.startInDFUMode = true;
         start(config);
         ASSERT_EQ(m_device.m_eMode, eDFUModeDFU);
-        Bytes const image = validImage();
+        Bytes const image = q7Image();
         DFU::GetStatus status;
         // Not the controller's image: it is refused when manifestation starts.
         EXPECT_FALSE(m_device.writeImage(image.data(), c.length, status)) << c.what;
@@ -324,7 +324,7 @@ TEST_F(DFUTest, ImagesTheControllerRefuses)
     config.startInDFUMode = true;
     config.transferSize = 8000;
     start(config);
-    Bytes image = validImage(0x1234, kQuillonDeckmateQ7ProductID);
+    Bytes image = q7Image(0x1234, kQuillonDeckmateQ7ProductID);
     DFU::GetStatus status;
     EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
     EXPECT_EQ(status.bStatus, DFU::errFILE);
@@ -334,7 +334,7 @@ TEST_F(DFUTest, ImagesTheControllerRefuses)
     m_device.disconnect();
     m_bus->unplug(m_q7);
     start(config);
-    image = validImage();
+    image = q7Image();
     image[Sim::kQ7ImageTrailerOffset] = 'X';
     EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
     EXPECT_EQ(status.bStatus, DFU::errVERIFY);
@@ -344,7 +344,7 @@ TEST_F(DFUTest, ImagesTheControllerRefuses)
 TEST_F(DFUTest, RefusedBeforeAnyTransfer)
 {
     start();
-    Bytes const image = validImage();
+    Bytes const image = q7Image();
     DFU::GetStatus status;
     std::memset(&status, 0x55, sizeof status);
     EXPECT_FALSE(m_device.writeImage(nullptr, 100, status));
@@ -377,7 +377,7 @@ TEST_F(DFUTest, TransferSizeLimits)
         config.busyPolls = 0;
         start(config);
         ASSERT_EQ(m_device.m_wTransferSize, c.size);
-        Bytes const image = validImage();
+        Bytes const image = q7Image();
         DFU::GetStatus status;
         bool const ok = m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status);
         EXPECT_EQ(ok, c.accepted) << c.size;
@@ -422,7 +422,7 @@ TEST_F(DFUTest, PollingFollowsThePollTimeoutUpToOneSecond)
         config.busyPolls = c.busyPolls;
         start(config);
         clearWaits();
-        Bytes const image = validImage();
+        Bytes const image = q7Image();
         DFU::GetStatus status;
         ASSERT_FALSE(m_device.writeImage(image.data(), 8000, status)); // two blocks, then refused
         std::vector<long long> expected = c.waitsPerBlock;
@@ -445,7 +445,7 @@ TEST_F(DFUTest, BusyForeverIsPolledOncePerSecondUntilTheDeviceGoes)
         if (++polls == 25)
             m_bus->unplug(m_q7);
     });
-    Bytes const image = validImage();
+    Bytes const image = q7Image();
     DFU::GetStatus status;
     EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
     EXPECT_EQ(waits(), std::vector<long long>(25, 1000));
@@ -493,7 +493,7 @@ TEST_F(DFUTest, FaultsDuringTheDownload)
         config.transferSize = 8000;
         c.fault(config);
         start(config);
-        Bytes const image = validImage();
+        Bytes const image = q7Image();
         DFU::GetStatus status;
         EXPECT_FALSE(m_device.writeImage(image.data(), 3 * 8000 + 100, status)) << c.what;
         EXPECT_EQ(status.bStatus, c.bStatus) << c.what;
@@ -517,7 +517,7 @@ TEST_F(DFUTest, FailedRequestsAreTracedWhenAsked)
     config.startInDFUMode = true;
     config.faults.shortStatusAtBlock = 0;
     start(config);
-    Bytes const image = validImage();
+    Bytes const image = q7Image();
     DFU::GetStatus status;
     EXPECT_FALSE(m_device.writeImage(image.data(), 100, status));
     m_bus->unplug(m_q7);
@@ -591,7 +591,7 @@ TEST_F(DFUTest, ManifestationOutcomes)
         start(config);
         ASSERT_TRUE(resetIntoUpdateMode()) << c.what;
         clearWaits();
-        Bytes const image = validImage();
+        Bytes const image = q7Image();
         DFU::GetStatus status;
         EXPECT_EQ(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status),
                   c.result)
@@ -623,7 +623,7 @@ TEST_F(DFUTest, TolerantManifestationThatNeverEndsIsGivenUp)
     config.transferSize = 8000;
     config.faults.manifestationNeverEnds = true;
     start(config);
-    Bytes const image = validImage();
+    Bytes const image = q7Image();
     DFU::GetStatus status;
     EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
     EXPECT_EQ(status.bStatus, DFU::errUNKNOWN);
@@ -637,7 +637,7 @@ TEST_F(DFUTest, AbortAndReturnFromAnInterruptedDownload)
     config.startInDFUMode = true;
     config.transferSize = 1000;
     start(config);
-    Bytes const image = validImage();
+    Bytes const image = q7Image();
     DFUClient::Payload payload;
     payload.wBlockNum = 0;
     payload.wLength = 1000;
@@ -692,7 +692,7 @@ TEST_F(DFUTest, DownloadOnAWorkerThreadWhileTheBusIsWatched)
     watcher.setCallbacks([&](auto const&, auto const&) { ++events; },
                          [&](auto const&, auto const&) { ++events; });
     ASSERT_TRUE(watcher.initWithDeviceFilter(USBDeviceDB::BVUSBDevices, true));
-    Bytes const image = validImage();
+    Bytes const image = q7Image();
     std::atomic<bool> ok{false};
     boost::thread worker([&] {
         DFU::GetStatus status;

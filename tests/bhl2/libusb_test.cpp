@@ -115,6 +115,8 @@ TEST(Libusb, APermissionProblemReachesTheUser)
     EXPECT_FALSE(device.isConnected());
     EXPECT_EQ(out, "Couldn't create a USB device interface (e00002c1)\n");
     EXPECT_NE(err.find("/dev/bus/usb/003/017"), std::string::npos) << err;
+    EXPECT_EQ(device.lastConnectError().rfind("privilege violation: No permission", 0), 0u)
+        << device.lastConnectError();
     EXPECT_NE(device.lastConnectError().find("udev rule"), std::string::npos);
     EXPECT_NE(device.lastConnectError().find("/dev/bus/usb/003/017"), std::string::npos);
 }

@@ -77,9 +77,9 @@ public:
     // The text of a status code; never null.
     static char const* statusAsString(Status status) noexcept;
 
-    // Why the last connect failed, in words a user can act on (for example a
-    // device node without access rights and the rule that grants them); empty
-    // after a successful connect or when the platform said nothing more.
+    // Why the last connect failed: the status text, followed, where the
+    // platform knows more, by words a user can act on ("privilege violation: No
+    // permission to open ... A udev rule ..."). Empty after a successful connect.
     std::string lastConnectError() const;
 
     bool isConnected() const noexcept { return m_bConnected; }

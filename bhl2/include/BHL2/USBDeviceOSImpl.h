@@ -41,6 +41,10 @@ public:
     std::uint32_t service() const noexcept { return m_service; }
     std::string const& lastConnectError() const noexcept { return m_lastConnectError; }
 
+    // Records (and tells on standard error) why a device could not be opened:
+    // the status text, then what the platform says the user can do.
+    void recordOpenFailure(USBDevice::Status status, std::string const& message);
+
 private:
     std::uint32_t m_service = 0;
     std::unique_ptr<USBDeviceInterface> m_interface;
