@@ -47,3 +47,12 @@ target_include_directories(uia_graphics_cairo
   PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src)
 target_link_libraries(uia_graphics_cairo PUBLIC uia_graphics PkgConfig::CAIRO PRIVATE qdq7_warnings)
+
+# In the fuzz build the raster core is instrumented for libFuzzer's coverage
+# and checked by the sanitizers (tests/fuzz).
+if(QDQ7_FUZZ)
+  foreach(lib uia_graphics uia_graphics_cairo)
+    target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+    target_link_options(${lib} INTERFACE -fsanitize=address,undefined)
+  endforeach()
+endif()

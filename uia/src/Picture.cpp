@@ -523,18 +523,22 @@ void Picture::initEmptyAreaFlags()
     const int bottom = isVertResizable() ? m_fixedBottom : 0;
     const int fw = getAnimationWidth();
     const int fh = getAnimationHeight();
-    if (std::int64_t(fw) - left - right < 1 || std::int64_t(fh) - top - bottom < 1) {
+    // A strip declaring more frames than it has pixels has no frame to scan
+    // (and negative margins must not make its centre look non-empty).
+    if (fw < 1 || fh < 1 || std::int64_t(fw) - left - right < 1 || std::int64_t(fh) - top - bottom < 1) {
         return;
     }
     const unsigned frames = std::max(m_numAnimations, 1u);
     m_emptyAreaFlags.assign(frames, 511);
     // Column bounds of the three areas of a row, inside the frame.
-    const int columns[4] = {0, std::clamp(left, 0, fw), std::clamp(fw - right, 0, fw), fw};
+    const int columns[4] = {0, std::clamp(left, 0, fw),
+                            int(std::clamp<std::int64_t>(std::int64_t(fw) - right, 0, fw)), fw};
+    const std::int64_t middleEnd = std::int64_t(fh) - bottom; // rows from here on: bottom band
     for (unsigned f = 0; f < frames; ++f) {
         std::uint32_t& word = m_emptyAreaFlags[f];
         const GP::Point offset = getAnimationOffset(f);
         for (int y = 0; y < fh; ++y) {
-            const int band = y < top ? 0 : (y < fh - bottom ? 1 : 2);
+            const int band = y < top ? 0 : (y < middleEnd ? 1 : 2);
             if ((word & (7u << (3 * band))) == 0) {
                 continue;
             }

@@ -282,7 +282,7 @@ void PictureCombiner<Functor>::combineStretchedApplySourceAnimation(GP::Rect con
     const int fh = src.getAnimationHeight();
     const std::int64_t cw64 = std::int64_t(fw) - left - right;
     const std::int64_t ch64 = std::int64_t(fh) - top - bottom;
-    if (cw64 < 1 || ch64 < 1 || cw64 > INT32_MAX || ch64 > INT32_MAX) {
+    if (fw < 1 || fh < 1 || cw64 < 1 || ch64 < 1 || cw64 > INT32_MAX || ch64 > INT32_MAX) {
         return;
     }
     const int cw = int(cw64);
@@ -291,9 +291,12 @@ void PictureCombiner<Functor>::combineStretchedApplySourceAnimation(GP::Rect con
     const std::uint32_t empty = src.getEmptyAreaFlags(frame);
     auto visible = [&](int bit) { return (empty & (1u << bit)) == 0; };
 
-    // Inner edges of the nine areas; margins that push them out of range draw nothing.
-    const std::int64_t inner[4] = {std::int64_t(dst.left) + left, std::int64_t(dst.right) - right,
-                                   std::int64_t(dst.top) + top, std::int64_t(dst.bottom) - bottom};
+    // Inner edges of the nine areas in the destination and in the frame;
+    // margins that push them out of range draw nothing.
+    const std::int64_t inner[8] = {std::int64_t(dst.left) + left, std::int64_t(dst.right) - right,
+                                   std::int64_t(dst.top) + top,   std::int64_t(dst.bottom) - bottom,
+                                   std::int64_t(f.x) + left,      std::int64_t(f.x) + fw - right,
+                                   std::int64_t(f.y) + top,       std::int64_t(f.y) + fh - bottom};
     for (std::int64_t v : inner) {
         if (v < INT32_MIN / 2 || v > INT32_MAX / 2) {
             return;
@@ -303,36 +306,40 @@ void PictureCombiner<Functor>::combineStretchedApplySourceAnimation(GP::Rect con
     const int xr = int(inner[1]);
     const int yt = int(inner[2]);
     const int yb = int(inner[3]);
+    const int sl = int(inner[4]); // the same in the frame: f.x + left, f.x + left + cw, ...
+    const int sr = int(inner[5]);
+    const int st = int(inner[6]);
+    const int sb = int(inner[7]);
     narrowClip(clip ? *clip : dst);
     if (top > 0) {
         if (left > 0 && visible(0)) {
             combine(dst.left, dst.top, left, top, src, f.x, f.y);
         }
         if (visible(1)) {
-            combineAndRepeatSource(xl, dst.top, xr - xl, top, src, f.x + left, f.y, cw, top);
+            combineAndRepeatSource(xl, dst.top, xr - xl, top, src, sl, f.y, cw, top);
         }
         if (right > 0 && visible(2)) {
-            combine(xr, dst.top, right, top, src, f.x + left + cw, f.y);
+            combine(xr, dst.top, right, top, src, sr, f.y);
         }
     }
     if (left > 0 && visible(3)) {
-        combineAndRepeatSource(dst.left, yt, left, yb - yt, src, f.x, f.y + top, left, ch);
+        combineAndRepeatSource(dst.left, yt, left, yb - yt, src, f.x, st, left, ch);
     }
     if (visible(4)) {
-        combineAndRepeatSource(xl, yt, xr - xl, yb - yt, src, f.x + left, f.y + top, cw, ch);
+        combineAndRepeatSource(xl, yt, xr - xl, yb - yt, src, sl, st, cw, ch);
     }
     if (right > 0 && visible(5)) {
-        combineAndRepeatSource(xr, yt, right, yb - yt, src, f.x + left + cw, f.y + top, right, ch);
+        combineAndRepeatSource(xr, yt, right, yb - yt, src, sr, st, right, ch);
     }
     if (bottom > 0) {
         if (left > 0 && visible(6)) {
-            combine(dst.left, yb, left, bottom, src, f.x, f.y + top + ch);
+            combine(dst.left, yb, left, bottom, src, f.x, sb);
         }
         if (visible(7)) {
-            combineAndRepeatSource(xl, yb, xr - xl, bottom, src, f.x + left, f.y + top + ch, cw, bottom);
+            combineAndRepeatSource(xl, yb, xr - xl, bottom, src, sl, sb, cw, bottom);
         }
         if (right > 0 && visible(8)) {
-            combine(xr, yb, right, bottom, src, f.x + left + cw, f.y + top + ch);
+            combine(xr, yb, right, bottom, src, sr, sb);
         }
     }
     restore();

@@ -13,6 +13,17 @@ namespace BV::UIA {
 
 namespace {
 
+// Largest ancillary chunk buffered (and only those not skipped below).
+constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
+
+// Ancillary chunks libpng would otherwise read into memory.
+constexpr png_byte kSkippedChunks[] = {'b', 'K', 'G', 'D', 0, 'c', 'H', 'R', 'M', 0, 'e', 'X', 'I', 'f', 0,
+                                       'g', 'A', 'M', 'A', 0, 'h', 'I', 'S', 'T', 0, 'i', 'C', 'C', 'P', 0,
+                                       'i', 'T', 'X', 't', 0, 'o', 'F', 'F', 's', 0, 'p', 'C', 'A', 'L', 0,
+                                       'p', 'H', 'Y', 's', 0, 's', 'B', 'I', 'T', 0, 's', 'C', 'A', 'L', 0,
+                                       's', 'P', 'L', 'T', 0, 's', 'R', 'G', 'B', 0, 't', 'E', 'X', 't', 0,
+                                       't', 'I', 'M', 'E', 0, 'z', 'T', 'X', 't', 0};
+
 void readFromStream(png_structp png, png_bytep data, png_size_t length)
 {
     auto* stream = static_cast<GP::Stream*>(png_get_io_ptr(png));
@@ -36,6 +47,12 @@ bool decode(png_structp png, png_infop info, Picture& picture, int& colourType)
         return false;
     }
     png_set_user_limits(png, Picture::kMaxReadDimension, Picture::kMaxReadDimension);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    // Only the image, its palette and its transparency are used: every other
+    // chunk (text, profiles, ...) is skipped unread instead of being buffered
+    // at whatever length it declares.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, int(sizeof kSkippedChunks / 5));
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;

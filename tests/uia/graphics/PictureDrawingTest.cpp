@@ -429,6 +429,13 @@ TEST(PictureNineSlice, EmptyAreaFlags)
     src.setFixedLeft(2); // centre width 0
     src.initEmptyAreaFlags();
     EXPECT_TRUE(src.getEmptyAreaFlags().empty());
+    src.setFixedLeft(-5); // more frames than rows: no frame, whatever the margins
+    src.setFixedTop(-5);
+    src.setNumAnimations(0xFFFFFFFFu);
+    src.initEmptyAreaFlags();
+    EXPECT_TRUE(src.getEmptyAreaFlags().empty());
+    src.setNumAnimations(2);
+    src.setFixedTop(1);
 
     // Empty areas are skipped when drawing: blending the fully transparent
     // edges would not change anything either.
