@@ -208,6 +208,7 @@ void WindowImpl::destroy()
 
 void WindowImpl::onDestroyed()
 {
+    DispatchScope scope(*this);
     // The native window went away without us (the display closed, or
     // somebody destroyed it).
     if (m_closing)
@@ -223,9 +224,9 @@ void WindowImpl::onDestroyed()
 
 gboolean WindowImpl::onDelete()
 {
-    std::weak_ptr<bool> alive = m_alive;
+    DispatchScope scope(*this);
     bool const allow = askCloseRequest();
-    if (alive.expired() || m_closing)
+    if (m_closing)
         return TRUE;
     if (allow)
         closeNative();
@@ -567,6 +568,9 @@ void WindowImpl::applySizeLimits()
 
 gboolean WindowImpl::onDraw(cairo_t* cr)
 {
+    DispatchScope scope(*this);
+    if (!getOwner())
+        return FALSE;
     if (getOwner()->hasAlphaBlending()) {
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -583,6 +587,7 @@ gboolean WindowImpl::onDraw(cairo_t* cr)
 
 void WindowImpl::onSizeAllocate(GtkAllocation* allocation)
 {
+    DispatchScope scope(*this);
     GP::Point const size(allocation->width, allocation->height);
     if (!m_sizeRequestReleased && m_appearance.resizable && gtk_widget_get_mapped(m_window)) {
         // The content size was asked for through the size request; from now
@@ -606,6 +611,7 @@ void WindowImpl::onSizeAllocate(GtkAllocation* allocation)
 
 gboolean WindowImpl::onConfigure(GdkEventConfigure*)
 {
+    DispatchScope scope(*this);
     GP::Point const position = frameRect().topLeft();
     if (position != m_lastFramePosition) {
         bool const first = m_lastFramePosition.x == -100000;
@@ -620,6 +626,7 @@ gboolean WindowImpl::onConfigure(GdkEventConfigure*)
 
 gboolean WindowImpl::onWindowState(GdkEventWindowState* event)
 {
+    DispatchScope scope(*this);
     m_minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     m_fullScreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     return FALSE;
@@ -627,32 +634,29 @@ gboolean WindowImpl::onWindowState(GdkEventWindowState* event)
 
 void WindowImpl::onActiveChanged()
 {
+    DispatchScope scope(*this);
     bool const active = m_window && gtk_window_is_active(GTK_WINDOW(m_window));
     if (active == m_active)
         return;
     m_active = active;
     EventData none;
-    std::weak_ptr<bool> alive = m_alive;
     if (active) {
         gtk_im_context_focus_in(m_im);
         sendEvent(kEventWindowActivated, &none, false);
-        if (!alive.expired())
-            sendEvent(kEventWindowBecomeKey, &none, false);
+        sendEvent(kEventWindowBecomeKey, &none, false);
     } else {
         gtk_im_context_focus_out(m_im);
         m_pressedKeys.clear();
         sendEvent(kEventWindowKeyFocusLost, &none, false);
-        if (!alive.expired())
-            sendEvent(kEventWindowResignKey, &none, false);
-        if (!alive.expired())
-            sendEvent(kEventWindowDeactivated, &none, false);
+        sendEvent(kEventWindowResignKey, &none, false);
+        sendEvent(kEventWindowDeactivated, &none, false);
     }
-    if (!alive.expired())
-        m_binding.windowActivationChanged();
+    m_binding.windowActivationChanged();
 }
 
 void WindowImpl::onScaleChanged()
 {
+    DispatchScope scope(*this);
     int const scale = gtk_widget_get_scale_factor(m_area);
     if (scale == m_lastScale)
         return;
@@ -686,7 +690,7 @@ bool WindowImpl::sendInputEvent(unsigned id, EventData* data, bool forward)
 
 TextInputBase* WindowImpl::getTextInputTarget() const
 {
-    return getOwner()->getTextInputTarget();
+    return getOwner() ? getOwner()->getTextInputTarget() : nullptr;
 }
 
 bool WindowImpl::interpretKeyEvent(DETAIL::NativeKeyEvent const& key)
@@ -712,6 +716,7 @@ bool WindowImpl::performKeyEquivalent(DETAIL::NativeKeyEvent const& key)
 
 gboolean WindowImpl::onKey(GdkEventKey* event)
 {
+    DispatchScope scope(*this);
     bool const press = event->type == GDK_KEY_PRESS;
     GdkDisplay* display = gtk_widget_get_display(m_window);
     if (event->is_modifier) {
@@ -727,15 +732,13 @@ gboolean WindowImpl::onKey(GdkEventKey* event)
         return m_input.keyDown(key);
     }
     m_pressedKeys.erase(event->hardware_keycode);
-    std::weak_ptr<bool> alive = m_alive;
     gtk_im_context_filter_keypress(m_im, event);
-    if (alive.expired())
-        return TRUE;
     return m_input.keyUp(key);
 }
 
 gboolean WindowImpl::onButton(GdkEventButton* event)
 {
+    DispatchScope scope(*this);
     // A double click arrives as two presses plus GDK's extra 2BUTTON_PRESS:
     // clicks are counted here, the extra events are dropped.
     if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE)
@@ -757,6 +760,7 @@ gboolean WindowImpl::onButton(GdkEventButton* event)
 
 gboolean WindowImpl::onMotion(GdkEventMotion* event)
 {
+    DispatchScope scope(*this);
     double dx = 0, dy = 0;
     if (m_haveLastRoot) {
         dx = event->x_root - m_lastRootX;
@@ -772,6 +776,7 @@ gboolean WindowImpl::onMotion(GdkEventMotion* event)
 
 gboolean WindowImpl::onCrossing(GdkEventCrossing* event)
 {
+    DispatchScope scope(*this);
     if (event->detail == GDK_NOTIFY_INFERIOR)
         return FALSE;
     GP::Point const position(int(event->x), int(event->y));
@@ -791,6 +796,7 @@ gboolean WindowImpl::onCrossing(GdkEventCrossing* event)
 
 gboolean WindowImpl::onScroll(GdkEventScroll* event)
 {
+    DispatchScope scope(*this);
     double dx = 0, dy = 0;
     switch (event->direction) {
     case GDK_SCROLL_UP:
@@ -821,11 +827,13 @@ gboolean WindowImpl::onScroll(GdkEventScroll* event)
 
 void WindowImpl::onCommit(char const* text)
 {
+    DispatchScope scope(*this);
     m_input.insertText(text ? text : "");
 }
 
 void WindowImpl::onPreeditChanged()
 {
+    DispatchScope scope(*this);
     gchar* text = nullptr;
     gint cursor = 0;
     gtk_im_context_get_preedit_string(m_im, &text, nullptr, &cursor);

@@ -284,11 +284,13 @@ void Binding::setKeyWindow(WindowImpl* window)
     m_keyWindow = window;
     EventData none;
     if (previous) {
+        DETAIL::WindowImpl::DispatchScope scope(*previous);
         previous->sendEvent(kEventWindowKeyFocusLost, &none, false);
         previous->sendEvent(kEventWindowResignKey, &none, false);
         previous->sendEvent(kEventWindowDeactivated, &none, false);
     }
-    if (window) {
+    if (window && m_keyWindow == window) {
+        DETAIL::WindowImpl::DispatchScope scope(*window);
         window->sendEvent(kEventWindowActivated, &none, false);
         window->sendEvent(kEventWindowBecomeKey, &none, false);
     }

@@ -134,7 +134,7 @@ bool WindowImpl::createWindowAndAttach(WindowBase::CreateData const& data, eWind
 bool WindowImpl::updateOffscreenPicture(Picture const& picture)
 {
     DeviceContext context(m_screen, GP::Rect(0, 0, m_screen.width, m_screen.height), getBackingScaleFactor());
-    context.updateFromPicture(picture, getOwner()->hasAlphaBlending());
+    context.updateFromPicture(picture, getOwner() && getOwner()->hasAlphaBlending());
     return true;
 }
 
@@ -175,6 +175,7 @@ void WindowImpl::sendDestroyedAndClose()
 
 bool WindowImpl::clickCloseButton()
 {
+    DispatchScope scope(*this);
     if (m_closing || !m_appearance.closable)
         return false;
     if (!askCloseRequest())
@@ -298,7 +299,7 @@ bool WindowImpl::sendInputEvent(unsigned id, EventData* data, bool forward)
 
 TextInputBase* WindowImpl::getTextInputTarget() const
 {
-    return getOwner()->getTextInputTarget();
+    return getOwner() ? getOwner()->getTextInputTarget() : nullptr;
 }
 
 bool WindowImpl::interpretKeyEvent(DETAIL::NativeKeyEvent const& key)
@@ -331,7 +332,8 @@ void WindowImpl::hideApplication(bool others)
 
 bool WindowImpl::paint()
 {
-    if (!m_visible || m_invalid.isEmpty())
+    DispatchScope scope(*this);
+    if (!m_visible || m_invalid.isEmpty() || !getOwner())
         return false;
     GP::Rect const area = m_invalid.getExtents();
     float const scale = getBackingScaleFactor();
@@ -348,6 +350,7 @@ bool WindowImpl::paint()
 
 void WindowImpl::setBackingScale(float scale)
 {
+    DispatchScope scope(*this);
     if (scale == m_scale)
         return;
     m_scale = scale;
@@ -392,14 +395,17 @@ bool WindowImpl::divertToTrackers(int button, bool down, std::uint32_t modifiers
     if (!wheel && (button == 0 || button == 1)) {
         auto const& trackers = m_binding.m_trackers;
         for (WindowImpl* tracker : others)
-            if (std::find(trackers.begin(), trackers.end(), tracker) != trackers.end())
+            if (std::find(trackers.begin(), trackers.end(), tracker) != trackers.end()) {
+                DispatchScope scope(*tracker);
                 tracker->m_input.mouseButton(button, down, GP::Point(-1, -1), modifiers, down ? 1 : 0);
+            }
     }
     return true;
 }
 
 bool WindowImpl::mouseDown(int button, GP::Point position, std::uint32_t modifiers, int clickCount)
 {
+    DispatchScope scope(*this);
     if (divertToTrackers(button, true, modifiers, false))
         return true;
     return m_input.mouseButton(button, true, position, modifiers, clickCount);
@@ -407,6 +413,7 @@ bool WindowImpl::mouseDown(int button, GP::Point position, std::uint32_t modifie
 
 bool WindowImpl::mouseUp(int button, GP::Point position, std::uint32_t modifiers)
 {
+    DispatchScope scope(*this);
     if (divertToTrackers(button, false, modifiers, false))
         return true;
     return m_input.mouseButton(button, false, position, modifiers, 1);
@@ -414,21 +421,25 @@ bool WindowImpl::mouseUp(int button, GP::Point position, std::uint32_t modifiers
 
 bool WindowImpl::mouseMove(GP::Point position, std::uint32_t modifiers, bool dragging)
 {
+    DispatchScope scope(*this);
     return m_input.mouseMoved(position, modifiers, dragging);
 }
 
 void WindowImpl::mouseEnter(GP::Point position)
 {
+    DispatchScope scope(*this);
     m_input.mouseEntered(position, 0);
 }
 
 void WindowImpl::mouseLeave(GP::Point position)
 {
+    DispatchScope scope(*this);
     m_input.mouseExited(position, 0);
 }
 
 void WindowImpl::wheel(double dx, double dy, GP::Point position, bool precise, std::uint32_t modifiers)
 {
+    DispatchScope scope(*this);
     if (divertToTrackers(-1, false, modifiers, true))
         return;
     m_input.scrollWheel(dx, dy, precise, position, modifiers);
@@ -436,6 +447,7 @@ void WindowImpl::wheel(double dx, double dy, GP::Point position, bool precise, s
 
 bool WindowImpl::keyDown(unsigned evdev, std::uint32_t modifiers, bool repeat)
 {
+    DispatchScope scope(*this);
     if (isModifierKey(evdev)) {
         m_input.flagsChanged(modifiers, Keys::virtualKeyFromEvdev(evdev));
         return false;
@@ -450,6 +462,7 @@ bool WindowImpl::keyDown(unsigned evdev, std::uint32_t modifiers, bool repeat)
 
 bool WindowImpl::keyUp(unsigned evdev, std::uint32_t modifiers)
 {
+    DispatchScope scope(*this);
     if (isModifierKey(evdev)) {
         m_input.flagsChanged(modifiers, Keys::virtualKeyFromEvdev(evdev));
         return false;
@@ -459,6 +472,7 @@ bool WindowImpl::keyUp(unsigned evdev, std::uint32_t modifiers)
 
 void WindowImpl::commitText(std::string const& utf8)
 {
+    DispatchScope scope(*this);
     m_input.insertText(utf8);
 }
 

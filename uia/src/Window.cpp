@@ -405,7 +405,7 @@ WindowImpl::~WindowImpl() = default;
 
 void WindowImpl::idealSize()
 {
-    if (!isNormalSize())
+    if (!m_owner || !isNormalSize())
         return;
     IdealSizeEventData data;
     if (m_owner->sendEvent(kEventWindowIdealSize, &data))
@@ -414,7 +414,7 @@ void WindowImpl::idealSize()
 
 bool WindowImpl::isIdealSize() const
 {
-    if (!isNormalSize())
+    if (!m_owner || !isNormalSize())
         return false;
     IdealSizeEventData data;
     if (!m_owner->sendEvent(kEventWindowIdealSize, &data))
@@ -478,6 +478,8 @@ void WindowImpl::restoreState(WindowState const& state)
 
 bool WindowImpl::sendEvent(unsigned id, EventData* data, bool forwardToApplication)
 {
+    if (!m_owner)
+        return false;
     if (m_owner->sendEvent(id, data))
         return true;
     if (forwardToApplication) {
@@ -499,10 +501,16 @@ void WindowImpl::onViewDestroyed()
 {
     WindowBase* owner = m_owner;
     bool const deleteOwner = m_deleteWindowObject;
-    owner->onImplDestroyed();
-    if (deleteOwner)
-        delete owner;
-    delete this;
+    m_owner = nullptr;
+    if (owner) {
+        owner->onImplDestroyed();
+        if (deleteOwner)
+            delete owner;
+    }
+    if (m_dispatchDepth > 0)
+        m_deletePending = true;
+    else
+        delete this;
 }
 
 WindowAppearance resolveWindowAppearance(WindowBase::CreateData const& data, eWindowClass windowClass,

@@ -244,6 +244,41 @@ TEST_F(Input, ShortcutsBecomeCommandsExceptQuitAndNeverReenter)
     EXPECT_TRUE(app->isQuitRequested());
 }
 
+TEST_F(Input, AWindowClosedByItsOwnInputHandlerGoesAwayAfterTheHandler)
+{
+    // Command+W on a window whose close is granted: the window (auto-delete)
+    // is destroyed inside the key handling.
+    auto* closing = new TestWindow(log, "closing");
+    closing->setAutoDelete(true);
+    closing->create(createData(50, 50));
+    HEADLESS::WindowImpl::of(*closing)->keyDown(17, kModifierCommand);
+    EXPECT_TRUE(log.contains("closing deleted"));
+
+    // A key handler that destroys its window, and a click handler that
+    // deletes the window object itself.
+    auto* escape = new TestWindow(log, "escape");
+    escape->setAutoDelete(true);
+    escape->create(createData(50, 50));
+    escape->handler = [escape](unsigned id, EventData*) {
+        if (id == kEventKeyDown)
+            escape->destroy();
+        return id == kEventKeyDown;
+    };
+    EXPECT_TRUE(HEADLESS::WindowImpl::of(*escape)->keyDown(1));
+    EXPECT_TRUE(log.contains("escape deleted"));
+
+    auto* clicked = new TestPanel(log, "clicked");
+    clicked->create(createData(50, 50), kWindowClassPanel);
+    clicked->handler = [clicked](unsigned id, EventData*) {
+        if (id == kEventMouseButton)
+            delete clicked;
+        return id == kEventMouseButton;
+    };
+    EXPECT_TRUE(HEADLESS::WindowImpl::of(*clicked)->mouseDown(0, {1, 1}));
+    EXPECT_TRUE(log.contains("clicked deleted"));
+    EXPECT_EQ(binding.getWindows().size(), 1u); // only the fixture's window is left
+}
+
 TEST_F(Input, BuiltInShortcutsCloseAndMiniaturize)
 {
     impl->keyDown(50, kModifierCommand); // Command+M

@@ -86,6 +86,7 @@ public:
     // kEventWindowCreated when it exists.
     virtual bool createWindowAndAttach(WindowBase::CreateData const& data, eWindowClass windowClass) = 0;
 
+    // The owner; null once the native window is gone.
     WindowBase* getOwner() const noexcept { return m_owner; }
     void setDeleteWindowObject(bool del) noexcept { m_deleteWindowObject = del; }
     bool getDeleteWindowObject() const noexcept { return m_deleteWindowObject; }
@@ -104,19 +105,41 @@ public:
         WindowImpl& m_impl;
     };
 
+    // Keeps this platform window alive while a platform callback runs: a
+    // window destroyed from inside the callback (a handler that closes it)
+    // is deleted when the outermost callback returns.
+    class DispatchScope
+    {
+    public:
+        explicit DispatchScope(WindowImpl& impl) : m_impl(impl) { ++m_impl.m_dispatchDepth; }
+        ~DispatchScope()
+        {
+            if (--m_impl.m_dispatchDepth == 0 && m_impl.m_deletePending)
+                delete &m_impl;
+        }
+        DispatchScope(DispatchScope const&) = delete;
+        DispatchScope& operator=(DispatchScope const&) = delete;
+
+    private:
+        WindowImpl& m_impl;
+    };
+
 protected:
     // The platform asks whether the window may close (its close button):
     // sends the close request and answers its allow flag.
     bool askCloseRequest();
     // The native window is gone: the owner forgets this platform window,
     // is deleted when deleteWindowObject is set, and this object deletes
-    // itself. Nothing may touch this object afterwards.
+    // itself (at once, or when the running callback returns). Outside a
+    // callback nothing may touch this object afterwards.
     void onViewDestroyed();
 
 private:
     WindowBase* m_owner;
     bool m_deleteWindowObject = false;
     int m_busy = 0;
+    int m_dispatchDepth = 0;
+    bool m_deletePending = false;
 };
 
 // What the creation data and the window class ask of the native window.
