@@ -400,11 +400,14 @@ void Binding::dispatchEvent(void* gdkEvent)
                 int const platformButton = event->button.button == 1 ? 0 : 1;
                 std::uint32_t const modifiers =
                     modifiersFromGdk(gdk_window_get_display(event->any.window), event->button.state);
-                for (WindowImpl* tracker : others)
-                    if (std::find(m_trackers.begin(), m_trackers.end(), tracker) != m_trackers.end())
-                        tracker->getInput().mouseButton(platformButton, type == GDK_BUTTON_PRESS,
-                                                        GP::Point(-1, -1), modifiers,
-                                                        type == GDK_BUTTON_PRESS ? 1 : 0);
+                for (WindowImpl* tracker : others) {
+                    if (std::find(m_trackers.begin(), m_trackers.end(), tracker) == m_trackers.end())
+                        continue; // stopped tracking (or went away) meanwhile
+                    DETAIL::WindowImpl::DispatchScope scope(*tracker);
+                    tracker->getInput().mouseButton(platformButton, type == GDK_BUTTON_PRESS,
+                                                    GP::Point(-1, -1), modifiers,
+                                                    type == GDK_BUTTON_PRESS ? 1 : 0);
+                }
             }
             return;
         }
