@@ -329,4 +329,18 @@ TEST_F(StartupTest, FilesAndURLsBeforeAndAfterTheApplicationExists)
     delegate.terminate();
 }
 
+TEST(HeadlessRun, TheProgramRunsOnTheRealClockUntilTheApplicationQuits)
+{
+    EventLog log;
+    TestModule module(log);
+    module.onInit = [](TestApp& app) {
+        app.executeAfter(std::chrono::milliseconds(20), [&app] { app.postQuit(); });
+    };
+    char name[] = "headless-run";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(HEADLESS::runApplication(1, argv), 0);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"module init", "app init", "module deInit 1",
+                                                   "app deInit 1", "app destroyed"}));
+}
+
 } // namespace
