@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -234,39 +235,49 @@ TEST_F(KernelInterfaceTest, TheWholeImageArrivesIntact)
     device.disconnect();
 }
 
-TEST_F(KernelInterfaceTest, AWatchingRegistrationFollowsTheReenumeration)
+TEST_F(KernelInterfaceTest, AWatchingRegistrationFollowsADownloadOnAWorkerThread)
 {
     startBus();
-    auto q7 = plug("old-firmware");
+    auto q7 = plug("non-tolerant:busyPolls=0");
     useLibusb();
-    std::uint32_t const before = m_bus->serviceOf(q7);
+    std::uint32_t const atStart = m_bus->serviceOf(q7);
     std::vector<std::pair<char, std::uint32_t>> events;
     USBDeviceFactory watcher;
     watcher.setCallbacks(
         [&](USBDeviceOSHandle const& h, USBDeviceFilter const&) { events.emplace_back('+', h.service); },
         [&](USBDeviceOSHandle const& h, USBDeviceFilter const&) { events.emplace_back('-', h.service); });
     ASSERT_TRUE(watcher.initWithDeviceFilter(USBDeviceDB::BVUSBDevices, true));
-    EXPECT_EQ(events, (std::vector<std::pair<char, std::uint32_t>>{{'+', before}}))
+    EXPECT_EQ(events, (std::vector<std::pair<char, std::uint32_t>>{{'+', atStart}}))
         << "reported before returning";
 
-    // The controller leaves on the detach and comes back in DFU mode at a new address.
-    bv::waits::scoped_scale scale(0.02);
-    {
+    // The main thread runs its loop while a worker switches the controller to
+    // DFU mode and downloads; the controller leaves and comes back twice.
+    bv::waits::scoped_scale scale(0.01);
+    std::atomic<bool> done{false};
+    std::atomic<bool> ok{false};
+    std::uint32_t inDFUMode = 0;
+    std::thread worker([&] {
         DFUDevice device;
-        ASSERT_TRUE(device.connect(USBDeviceOSHandle{before}));
-        ASSERT_TRUE(device.sendDFUDetach());
+        bool const reset = Testing::connectAsTheUpgradeLogic(device) && device.sendDFUDetach() &&
+                           device.reconnectInDFUMode();
+        inDFUMode = device.handle().service;
+        Bytes const image = Testing::q7Image();
+        DFU::GetStatus status{};
+        ok = reset && device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status);
         device.disconnect();
-    }
-    ASSERT_TRUE(m_bus->settle(std::chrono::seconds(5)));
-    std::uint32_t const after = m_bus->serviceOf(q7);
-    EXPECT_NE(after, before);
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (events.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        done = true;
+    });
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((!done || events.size() < 5) && std::chrono::steady_clock::now() < deadline) {
         if (!g_main_context_iteration(nullptr, FALSE))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(events,
-              (std::vector<std::pair<char, std::uint32_t>>{{'+', before}, {'-', before}, {'+', after}}));
+    worker.join();
+    EXPECT_TRUE(ok);
+    std::uint32_t const atEnd = m_bus->serviceOf(q7);
+    EXPECT_EQ(q7->firmwareVersion(), 0x0020);
+    EXPECT_EQ(events, (std::vector<std::pair<char, std::uint32_t>>{
+                          {'+', atStart}, {'-', atStart}, {'+', inDFUMode}, {'-', inDFUMode}, {'+', atEnd}}));
     watcher.deInit();
 }
 
