@@ -43,4 +43,9 @@ function(qdq7_add_test name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  # Tests on the shared X display take turns: one test's windows and dialogs
+  # must not take the keyboard focus from another test's injected input.
+  if("display" IN_LIST T_LABELS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x11_input)
+  endif()
 endfunction()
