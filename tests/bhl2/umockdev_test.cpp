@@ -3,6 +3,7 @@
 // (umockdev) and driven by our libusb code, by dfu-util as an independent DFU
 // client, and by any program through the runner.
 
+#include "ProgramRunner.h"
 #include "ScenarioTable.h"
 
 #include "BHL2/DFUDevice.h"
@@ -19,7 +20,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <libusb.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,64 +28,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
 using namespace BV::BHL2;
 using Bytes = std::vector<std::uint8_t>;
+using Testing::contains;
+using Testing::runProgram;
 
 namespace {
-
-// A program run to its end: its exit status and what it wrote.
-struct tProgram
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs a program with this process's environment, changed by `environment`
-// (a null value removes the variable).
-tProgram runProgram(std::vector<std::string> const& arguments,
-                    std::vector<std::pair<char const*, char const*>> const& environment = {})
-{
-    gchar** env = g_get_environ();
-    for (auto const& [name, value] : environment)
-        env = value ? g_environ_setenv(env, name, value, TRUE) : g_environ_unsetenv(env, name);
-    std::vector<char*> argv;
-    for (auto const& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    tProgram result;
-    gchar* out = nullptr;
-    gchar* err = nullptr;
-    gint status = 0;
-    GError* error = nullptr;
-    if (g_spawn_sync(nullptr, argv.data(), env, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err, &status,
-                     &error)) {
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.out = out ? out : "";
-        result.err = err ? err : "";
-    } else {
-        result.err = error ? error->message : "cannot start";
-        g_clear_error(&error);
-    }
-    g_free(out);
-    g_free(err);
-    g_strfreev(env);
-    return result;
-}
 
 std::string selfPath()
 {
     char path[4096] = {};
     ssize_t const n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-}
-
-bool contains(std::string const& text, std::string const& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 class UMockdevTransport final : public Testing::ControllerTransport
@@ -408,9 +366,9 @@ TEST_F(KernelInterfaceTest, PermissionProblemsAsAUserMeetsThem)
         startBus(options);
         auto q7 = plug("old-firmware");
         bv::waits::scoped_scale scale(0.05);
-        auto const child =
-            runProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", selfPath()},
-                       {{"BHL2_UMOCKDEV_CHILD", "detach"}});
+        auto arguments = Testing::asOtherUser();
+        arguments.push_back(selfPath());
+        auto const child = runProgram(arguments, {{"BHL2_UMOCKDEV_CHILD", "detach"}});
         if (child.status == 126 || child.status == 127)
             GTEST_SKIP() << "the test program cannot be started as uid 65534: " << child.err;
         ASSERT_EQ(child.status, 0) << child.out << child.err;
@@ -439,10 +397,13 @@ TEST_F(KernelInterfaceTest, DfuUtilListsAndDownloadsTheImage)
         << listed.out;
     EXPECT_TRUE(contains(listed.out, "serial=\"Q7A1000042\"")) << listed.out;
 
-    Bytes const image = Testing::q7Image();
-    std::string const file = m_bus->rootDir() + "/q7-image.bin";
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<char const*>(image.data()), static_cast<std::streamsize>(image.size()));
+    // The controller's firmware image as the build makes it for the updater.
+    std::string const file = m_bus->rootDir() + "/QuillonDeckmateQ7.bin";
+    auto const made = runProgram({QDQ7_FWIMAGE, "--output", file});
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::ifstream in(file, std::ios::binary);
+    Bytes const image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(image.size(), Sim::kQ7ImageSize);
     auto const download = runProgram({"dfu-util", "-d", "2c7e:1a72", "-a", "0", "-D", file});
     ASSERT_EQ(download.status, 0) << download.out << download.err;
     EXPECT_TRUE(contains(download.out, "Download done.")) << download.out;
