@@ -22,10 +22,10 @@ class QDQ7UpdaterUpgradeLogic
 {
 public:
     QDQ7UpdaterUpgradeLogic();
-    // Asks a worker that still runs to stop (it finishes the transfer it is in,
-    // returns the controller to application mode and skips its final wait) and
-    // waits for it: the worker never outlives the device object it uses, and a
-    // given-up download never writes its result cell.
+    // Asks a worker that still runs to stop and waits for it: a download in
+    // progress is completed (never cut off between two requests), the controller
+    // returned to application mode, the final wait skipped and no result stored.
+    // The worker never outlives the device object it uses.
     ~QDQ7UpdaterUpgradeLogic();
     QDQ7UpdaterUpgradeLogic(QDQ7UpdaterUpgradeLogic const&) = delete;
     QDQ7UpdaterUpgradeLogic& operator=(QDQ7UpdaterUpgradeLogic const&) = delete;
