@@ -1,6 +1,7 @@
 #include "UIA/Font.h"
 
 #include "GP/Stream.h"
+#include "PixelRows.h"
 #include "UIA/Picture.h"
 #include "UIA/ResourceFacade.h"
 #include "bv/string.h"
@@ -240,22 +241,11 @@ void Font::renderChar(Picture& picture, int x, int baselineY, DETAIL::FTCharBitm
     const int i1 = int(std::clamp<std::int64_t>(area.right - left, 0, bitmap.width));
     const int r0 = int(std::clamp<std::int64_t>(area.top - top, 0, bitmap.rows));
     const int r1 = int(std::clamp<std::int64_t>(area.bottom - top, 0, bitmap.rows));
-    const std::uint32_t cr = (colour >> 16) & 0xFF, cg = (colour >> 8) & 0xFF, cb = colour & 0xFF;
     for (int r = r0; r < r1; ++r) {
         std::uint8_t const* coverage = bitmap.bitmap.data() + std::size_t(r) * std::size_t(bitmap.pitch);
         std::uint32_t* row = picture.getRow(int(top + r + origin.y)) + (left + origin.x);
-        for (int i = i0; i < i1; ++i) {
-            std::uint32_t t = coverage[i] * a;
-            if (t < 255) {
-                continue;
-            }
-            t /= 255;
-            const std::uint32_t d = row[i];
-            const std::uint32_t outA = std::min<std::uint32_t>((d >> 24) + t, 255);
-            auto mix = [&](std::uint32_t dc, std::uint32_t c) { return (dc * (256 - t) + c * t) >> 8; };
-            row[i] = (outA << 24) | (mix((d >> 16) & 0xFF, cr) << 16) | (mix((d >> 8) & 0xFF, cg) << 8) |
-                     mix(d & 0xFF, cb);
-        }
+        // A coverage weight below one 255th (v x a < 255) leaves its pixel alone.
+        DETAIL::coverageRow(row + i0, coverage + i0, i1 - i0, colour);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -417,6 +418,47 @@ void dyeRow(uint32_t* dst, uint32_t const* mask, int n, uint32_t dye)
 #endif
     for (; k < n; ++k) {
         dst[k] = dyeUsingAlphaMask(mask[k], dye, dst[k]);
+    }
+}
+
+void coverageRow(uint32_t* dst, uint8_t const* coverage, int n, uint32_t colour)
+{
+    const uint32_t a = colour >> 24;
+    int k = 0;
+#if QDQ7_PIXEL_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
+    const __m128i alpha = _mm_set1_epi16(short(a));
+    const __m128i full = _mm_set1_epi16(256);
+    for (; k + 4 <= n; k += 4) {
+        uint32_t four;
+        std::memcpy(&four, coverage + k, 4);
+        // t of the four pixels in lanes 0..3, then each spread over its channels.
+        const __m128i t =
+            sse2::div255(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), alpha));
+        const __m128i pairs = _mm_unpacklo_epi16(t, t);
+        const __m128i tLo = _mm_unpacklo_epi32(pairs, pairs);
+        const __m128i tHi = _mm_unpackhi_epi32(pairs, pairs);
+        const __m128i d = sse2::load(dst + k);
+        auto mix = [&](__m128i d16, __m128i t16) {
+            return _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, t16)), _mm_mullo_epi16(colour16, t16)),
+                8);
+        };
+        const __m128i mixed =
+            _mm_packus_epi16(mix(_mm_unpacklo_epi8(d, zero), tLo), mix(_mm_unpackhi_epi8(d, zero), tHi));
+        const __m128i tAlpha = _mm_slli_epi32(_mm_unpacklo_epi16(t, zero), 24);
+        const __m128i outAlpha = _mm_adds_epu8(_mm_and_si128(d, sse2::alphaMask()), tAlpha);
+        sse2::store(dst + k, _mm_or_si128(_mm_andnot_si128(sse2::alphaMask(), mixed), outAlpha));
+    }
+#endif
+    for (; k < n; ++k) {
+        const uint32_t t = div255(coverage[k] * a);
+        const uint32_t d = dst[k];
+        auto mix = [&](int shift) {
+            return (channel(d, shift) * (256 - t) + channel(colour, shift) * t) >> 8;
+        };
+        dst[k] = pack(std::min<uint32_t>((d >> 24) + t, 255), mix(16), mix(8), mix(0));
     }
 }
 

@@ -56,6 +56,11 @@ void blendRow(uint32_t* dst, uint32_t const* src, int n);
 void dyeRow(uint32_t* dst, uint32_t const* mask, int n, uint32_t dye);
 void invertRow(uint32_t* dst, int n);
 
+// Glyph coverage: with t = coverage x colour alpha / 255 (integer division),
+// alpha min(dA + t, 255) and each channel (D x (256 - t) + C x t) >> 8. A
+// weight t of 0 leaves the pixel as it is.
+void coverageRow(uint32_t* dst, uint8_t const* coverage, int n, uint32_t colour);
+
 // Premultiplies a row into cairo's ARGB32 (or makes it opaque when the picture
 // has no alpha channel).
 void premultiplyRow(uint32_t* dst, uint32_t const* src, int n);

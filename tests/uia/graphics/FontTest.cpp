@@ -105,28 +105,33 @@ TEST(Font, GlyphCoverageArithmetic)
     DETAIL::FTCharBitmap glyph;
     glyph.advance = 4 * 64;
     glyph.top = 1;
-    glyph.width = 4;
+    glyph.width = 6;
     glyph.rows = 1;
-    glyph.pitch = 4;
-    glyph.bitmap = {255, 128, 1, 0};
+    glyph.pitch = 6;
+    glyph.bitmap = {255, 128, 1, 0, 64, 200};
     Font font; // no render cache needed for coverage
     auto row = [&](std::uint32_t background, std::uint32_t colour, GP::Rect const* clip = nullptr) {
         Picture p;
-        EXPECT_TRUE(p.setSize(4, 1));
+        EXPECT_TRUE(p.setSize(6, 1));
         p.clear(background);
         if (clip) {
             p.setClipRect(*clip);
         }
         font.renderChar(p, 0, 1, glyph, colour);
-        return std::vector<std::uint32_t>(p.getPixels(), p.getPixels() + 4);
+        return std::vector<std::uint32_t>(p.getPixels(), p.getPixels() + 6);
     };
     using Row = std::vector<std::uint32_t>;
-    EXPECT_EQ(row(0xFFFFFFFF, 0xFF000000), (Row{0xFF000000, 0xFF7F7F7F, 0xFFFEFEFE, 0xFFFFFFFF}));
-    EXPECT_EQ(row(0x00000000, 0xFFFF0000), (Row{0xFFFE0000, 0x807F0000, 0x01000000, 0x00000000}));
-    EXPECT_EQ(row(0xFFFFFFFF, 0x80000000), (Row{0xFF7F7F7F, 0xFFBFBFBF, 0xFFFFFFFF, 0xFFFFFFFF}));
-    EXPECT_EQ(row(0xFFFFFFFF, 0x00000000), Row(4, 0xFFFFFFFF));
+    EXPECT_EQ(row(0xFFFFFFFF, 0xFF000000),
+              (Row{0xFF000000, 0xFF7F7F7F, 0xFFFEFEFE, 0xFFFFFFFF, 0xFFBFBFBF, 0xFF373737}));
+    EXPECT_EQ(row(0x00000000, 0xFFFF0000),
+              (Row{0xFFFE0000, 0x807F0000, 0x01000000, 0x00000000, 0x403F0000, 0xC8C70000}));
+    // Alpha 128: coverage 1 weighs less than one 255th and changes nothing.
+    EXPECT_EQ(row(0xFFFFFFFF, 0x80000000),
+              (Row{0xFF7F7F7F, 0xFFBFBFBF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFDFDFDF, 0xFF9B9B9B}));
+    EXPECT_EQ(row(0xFFFFFFFF, 0x00000000), Row(6, 0xFFFFFFFF));
     const GP::Rect clip(2, 0, 4, 1);
-    EXPECT_EQ(row(0xFFFFFFFF, 0xFF000000, &clip), (Row{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFEFEFE, 0xFFFFFFFF}));
+    EXPECT_EQ(row(0xFFFFFFFF, 0xFF000000, &clip),
+              (Row{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFEFEFE, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}));
 }
 
 TEST(Font, Underline)
