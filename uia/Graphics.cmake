@@ -36,7 +36,7 @@ target_link_libraries(uia_graphics
   PRIVATE PNG::PNG JPEG::JPEG Freetype::Freetype PkgConfig::LCMS2 PkgConfig::PIXMAN Boost::headers
           qdq7_warnings)
 qdq7_embed_resource(uia_graphics NAME TTFd TYPE_INDEX 1 FILE ${QDQ7_DEFAULT_FONT})
-# The row kernels are written for the vectoriser.
+# The row kernels are the hot loops of painting.
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/src/PixelRows.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 endif()
