@@ -170,6 +170,7 @@ tRun runUpgrade(ControllerTransport& transport, tScenarioCase const& scenario)
         run.waits.push_back(wait.count());
         if (controller && run.waits.size() == scenario.unplugAfterWaits)
             transport.unplug(controller);
+        transport.beforeWait();
     });
 
     tOutcome& o = run.outcome;

@@ -34,6 +34,8 @@ public:
     virtual void unplug(std::shared_ptr<Sim::Q7Device> const& controller) = 0;
     // The scale of protocol waits the transport runs the sequence at.
     virtual double timeScale() const = 0;
+    // Called before each protocol wait of the client.
+    virtual void beforeWait() {}
 };
 
 // The in-process simulated bus (installed as the backend by the caller).

@@ -8,6 +8,7 @@
 
 #include "BHL2/DFUDevice.h"
 #include "BHL2/Linux/LibusbBackend.h"
+#include "BHL2/ProtocolWaits.h"
 #include "BHL2/Sim/Bus.h"
 #include "BHL2/Sim/DescriptorDevice.h"
 #include "BHL2/Sim/Q7Device.h"
@@ -52,10 +53,11 @@ public:
     explicit UMockdevTransport(Sim::UMockdevBus& bus) : m_bus(bus) {}
     void plug(std::shared_ptr<Sim::Q7Device> const& controller) override { m_bus.plug(controller); }
     void unplug(std::shared_ptr<Sim::Q7Device> const& controller) override { m_bus.unplug(controller); }
-    // Protocol time shrunk, but not to nothing: libusb learns of a device's
-    // return from a uevent, which must have been sent before the client's
-    // search (the client's pause is 2.5 times the controller's absence).
-    double timeScale() const override { return 0.03; }
+    double timeScale() const override { return 0.0; }
+    // A controller on its way back is back before the client pauses, as on the
+    // in-process bus, which applies due returns whenever the client looks: the
+    // results do not depend on how fast this machine sends the uevents.
+    void beforeWait() override { m_bus.settle(std::chrono::seconds(10)); }
 
 private:
     Sim::UMockdevBus& m_bus;
@@ -210,7 +212,8 @@ TEST_F(KernelInterfaceTest, AWatchingRegistrationFollowsADownloadOnAWorkerThread
 
     // The main thread runs its loop while a worker switches the controller to
     // DFU mode and downloads; the controller leaves and comes back twice.
-    bv::waits::scoped_scale scale(0.01);
+    bv::waits::scoped_scale instant(0.0);
+    ProtocolWaits::setObserver([&](std::chrono::milliseconds) { m_bus->settle(std::chrono::seconds(10)); });
     std::atomic<bool> done{false};
     std::atomic<bool> ok{false};
     std::uint32_t inDFUMode = 0;
@@ -231,6 +234,7 @@ TEST_F(KernelInterfaceTest, AWatchingRegistrationFollowsADownloadOnAWorkerThread
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     worker.join();
+    ProtocolWaits::setObserver({});
     EXPECT_TRUE(ok);
     std::uint32_t const atEnd = m_bus->serviceOf(q7);
     EXPECT_EQ(q7->firmwareVersion(), 0x0020);
@@ -314,7 +318,9 @@ int detachAsAChild()
 {
     auto libusb = LibusbBackend::create();
     ScopedUSBBackend install(libusb);
-    bv::waits::scoped_scale scale(0.05);
+    // The controller, in the parent process, comes back ten times faster than
+    // this pause lasts.
+    bv::waits::scoped_scale scale(0.2);
     DFUDevice device;
     bool const connected = Testing::connectAsTheUpgradeLogic(device);
     bool const detached = connected && device.sendDFUDetach();
@@ -365,7 +371,7 @@ TEST_F(KernelInterfaceTest, PermissionProblemsAsAUserMeetsThem)
                                      {dfuModeProductID(kQuillonDeckmateQ7ProductID), c.dfuMode}};
         startBus(options);
         auto q7 = plug("old-firmware");
-        bv::waits::scoped_scale scale(0.05);
+        bv::waits::scoped_scale scale(0.02);
         auto arguments = Testing::asOtherUser();
         arguments.push_back(selfPath());
         auto const child = runProgram(arguments, {{"BHL2_UMOCKDEV_CHILD", "detach"}});
