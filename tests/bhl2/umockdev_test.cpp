@@ -18,16 +18,22 @@
 #include "BHL2/USBDeviceFactory.h"
 #include "bv/waits.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <libusb.h>
+#include <linux/usb/ch9.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -148,6 +154,57 @@ TEST_F(KernelInterfaceTest, DiscoveryAndDeviceInformationThroughLibusb)
     EXPECT_EQ(getState.wLenDone, 1u);
     EXPECT_EQ(state, DFU::appIDLE);
     device.disconnect();
+}
+
+TEST_F(KernelInterfaceTest, TheDeviceNodeAnswersUsbdevfsRequests)
+{
+    startBus();
+    auto q7 = plug("old-firmware");
+    int const fd = ::open(m_bus->deviceNode(q7).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    auto fails = [fd](unsigned long request, void* argument) {
+        errno = 0;
+        return ::ioctl(fd, request, argument) == -1 ? errno : 0;
+    };
+
+    std::uint32_t capabilities = 0;
+    EXPECT_EQ(fails(USBDEVFS_GET_CAPABILITIES, &capabilities), 0);
+    EXPECT_NE(capabilities & USBDEVFS_CAP_REAP_AFTER_DISCONNECT, 0u);
+    usbdevfs_connectinfo info{};
+    EXPECT_EQ(fails(USBDEVFS_CONNECTINFO, &info), 0);
+    EXPECT_EQ(info.devnum, 2u);
+    EXPECT_EQ(::ioctl(fd, USBDEVFS_GET_SPEED), USB_SPEED_HIGH);
+    void* reaped = nullptr;
+    EXPECT_EQ(fails(USBDEVFS_REAPURBNDELAY, &reaped), EAGAIN) << "nothing submitted";
+    unsigned interface = 1;
+    EXPECT_EQ(fails(USBDEVFS_CLAIMINTERFACE, &interface), 0);
+    unsigned missing = 7;
+    EXPECT_EQ(fails(USBDEVFS_CLAIMINTERFACE, &missing), ENOENT);
+    EXPECT_EQ(fails(USBDEVFS_RELEASEINTERFACE, &missing), EINVAL);
+
+    // DFU_GETSTATE as a control URB: the SETUP packet, then room for the state.
+    std::uint8_t buffer[9] = {DFU::kRequestTypeIn, DFU::kRequestGetState, 0, 0, 1, 0, 1, 0, 0xEE};
+    usbdevfs_urb urb{};
+    urb.type = USBDEVFS_URB_TYPE_CONTROL;
+    urb.buffer = buffer;
+    urb.buffer_length = sizeof buffer;
+    urb.status = 1;
+    EXPECT_EQ(fails(USBDEVFS_SUBMITURB, &urb), 0);
+    EXPECT_EQ(urb.status, 1) << "nothing comes back before the URB is reaped";
+    EXPECT_EQ(fails(USBDEVFS_REAPURBNDELAY, &reaped), 0);
+    EXPECT_EQ(reaped, &urb);
+    EXPECT_EQ(urb.status, 0);
+    EXPECT_EQ(urb.actual_length, 1);
+    EXPECT_EQ(buffer[8], DFU::appIDLE);
+    EXPECT_EQ(fails(USBDEVFS_DISCARDURB, &urb), EINVAL) << "already reaped";
+    urb.buffer_length = 8; // no room for the data stage of one byte
+    EXPECT_EQ(fails(USBDEVFS_SUBMITURB, &urb), EINVAL);
+    EXPECT_EQ(fails(_IO('U', 99), nullptr), ENOTTY);
+
+    m_bus->unplug(q7);
+    EXPECT_EQ(fails(USBDEVFS_GET_CAPABILITIES, &capabilities), ENODEV);
+    EXPECT_EQ(fails(USBDEVFS_REAPURBNDELAY, &reaped), ENODEV);
+    ::close(fd);
 }
 
 TEST_F(KernelInterfaceTest, EveryScenarioGivesTheSameResultsAsInProcess)

@@ -53,7 +53,10 @@ void usage(FILE* out)
                       "                       ':' and key=value settings (default: old-firmware)\n"
                       "  -l, --list           lists the scenarios and their settings\n"
                       "  --time-scale FACTOR  scales the controller's delays (default 1)\n"
-                      "  --node-mode MODE     access mode of the device nodes, octal (default 0664)\n"
+                      "  --node-mode [PRODUCT:]MODE\n"
+                      "                       access mode (octal) of the device nodes, or of those of\n"
+                      "                       one product id (hexadecimal), as a udev rule would set\n"
+                      "                       it (default 0664: no rule)\n"
                       "  --other-users        lets the command reach the controller as another user\n"
                       "                       (for example through setpriv); node modes still apply\n"
                       "  --report             tells on standard error, when the command has ended,\n"
@@ -136,14 +139,25 @@ int main(int argc, char** argv)
                 return kRunnerFailed;
             }
         } else if (arg == "--node-mode") {
-            char* end = nullptr;
+            // MODE, or PRODUCT:MODE for the devices of one product id.
             char const* text = value("--node-mode");
-            unsigned long const mode = std::strtoul(text, &end, 8);
-            if (!end || *end || mode > 07777) {
+            char const* modeText = std::strchr(text, ':') ? std::strchr(text, ':') + 1 : text;
+            char* end = nullptr;
+            unsigned long product = 0;
+            bool good = true;
+            if (modeText != text) {
+                product = std::strtoul(text, &end, 16);
+                good = end == modeText - 1 && product != 0 && product <= 0xFFFF;
+            }
+            unsigned long const mode = std::strtoul(modeText, &end, 8);
+            if (!good || *end || end == modeText || mode > 07777) {
                 std::fprintf(stderr, "usb-mock-run: bad node mode \"%s\"\n", text);
                 return kRunnerFailed;
             }
-            options.nodeMode = static_cast<unsigned>(mode);
+            if (product != 0)
+                options.nodeModeByProduct[static_cast<std::uint16_t>(product)] = static_cast<unsigned>(mode);
+            else
+                options.nodeMode = static_cast<unsigned>(mode);
         } else if (arg == "--other-users") {
             options.otherUsers = true;
         } else if (arg == "--report") {
