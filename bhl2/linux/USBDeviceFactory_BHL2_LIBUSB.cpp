@@ -3,7 +3,11 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -25,6 +29,17 @@ bool matchesClass(eUSBMatchClass matchClass, libusb_device* device)
     return false;
 }
 
+class LibusbWatch;
+
+// Hotplug reports run on whichever thread handles libusb's events (a worker
+// inside a synchronous transfer, too), and libusb lets a report that has begun
+// run on after its callback was deregistered. A report therefore reaches its
+// registration through this table, under its lock: once a registration has
+// left the table, no report touches it.
+std::mutex s_watchTableLock;
+std::map<std::uintptr_t, LibusbWatch*> s_watchTable;
+std::uintptr_t s_lastWatchKey = 0;
+
 // A registration. With watching, libusb's hotplug reports are queued (they may
 // come on any thread that runs libusb's event handling) and delivered by a GLib
 // source on the registering thread's main context, which also drives libusb's
@@ -40,8 +55,14 @@ public:
 
     ~LibusbWatch() override
     {
+        if (m_key != 0) {
+            std::lock_guard guard(s_watchTableLock);
+            s_watchTable.erase(m_key);
+        }
         if (m_hotplugRegistered)
             libusb_hotplug_deregister_callback(m_context, m_hotplug);
+        // A report being delivered by dispatch() stops here.
+        *m_alive = false;
         if (m_source) {
             g_source_destroy(&m_source->base);
             g_source_unref(&m_source->base);
@@ -54,18 +75,7 @@ public:
     {
         if (!libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG))
             return false;
-        bool const exact = m_vendorID != 0 && m_productID != 0;
-        int const result = libusb_hotplug_register_callback(
-            m_context,
-            static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
-                                              LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
-            static_cast<libusb_hotplug_flag>(0), exact ? m_vendorID : LIBUSB_HOTPLUG_MATCH_ANY,
-            exact ? m_productID : LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, &LibusbWatch::onHotplug,
-            this, &m_hotplug);
-        if (result != LIBUSB_SUCCESS)
-            return false;
-        m_hotplugRegistered = true;
-
+        // Everything a report uses exists before libusb may deliver one.
         static GSourceFuncs s_funcs = {
             &LibusbWatch::prepare, &LibusbWatch::check, &LibusbWatch::dispatch, nullptr, nullptr, nullptr};
         m_mainContext = g_main_context_ref_thread_default();
@@ -74,6 +84,23 @@ public:
         g_source_set_name(&m_source->base, "BHL2 libusb");
         syncPollDescriptors();
         g_source_attach(&m_source->base, m_mainContext);
+        {
+            std::lock_guard guard(s_watchTableLock);
+            m_key = ++s_lastWatchKey;
+            s_watchTable[m_key] = this;
+        }
+
+        bool const exact = m_vendorID != 0 && m_productID != 0;
+        int const result = libusb_hotplug_register_callback(
+            m_context,
+            static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
+                                              LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
+            static_cast<libusb_hotplug_flag>(0), exact ? m_vendorID : LIBUSB_HOTPLUG_MATCH_ANY,
+            exact ? m_productID : LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, &LibusbWatch::onHotplug,
+            reinterpret_cast<void*>(m_key), &m_hotplug);
+        if (result != LIBUSB_SUCCESS)
+            return false;
+        m_hotplugRegistered = true;
         return true;
     }
 
@@ -115,18 +142,37 @@ private:
         bool arrived;
     };
 
+    // libusb's C callback: queues the report for the registering thread.
     static int LIBUSB_CALL onHotplug(libusb_context*, libusb_device* device, libusb_hotplug_event event,
-                                     void* user)
+                                     void* user) noexcept
     {
-        auto* self = static_cast<LibusbWatch*>(user);
+        auto const key = reinterpret_cast<std::uintptr_t>(user);
         bool const arrived = event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED;
-        if (arrived && !matchesClass(self->m_matchClass, device))
-            return 0;
+        eUSBMatchClass matchClass = eUSBMatchClass::eUSBMatchNothing;
         {
-            std::lock_guard guard(self->m_queueLock);
-            self->m_queue.push_back({libusbServiceOf(device), arrived});
+            std::lock_guard guard(s_watchTableLock);
+            auto it = s_watchTable.find(key);
+            if (it == s_watchTable.end())
+                return 0;
+            matchClass = it->second->m_matchClass;
         }
-        g_main_context_wakeup(self->m_mainContext);
+        // The class is read from the descriptors libusb cached, outside the lock.
+        if (arrived && !matchesClass(matchClass, device))
+            return 0;
+        try {
+            std::lock_guard guard(s_watchTableLock);
+            auto it = s_watchTable.find(key);
+            if (it == s_watchTable.end())
+                return 0;
+            LibusbWatch* self = it->second;
+            {
+                std::lock_guard queueGuard(self->m_queueLock);
+                self->m_queue.push_back({libusbServiceOf(device), arrived});
+            }
+            g_main_context_wakeup(self->m_mainContext);
+        } catch (...) {
+            std::fprintf(stderr, "BHL2: a USB device report was lost (out of memory)\n");
+        }
         return 0;
     }
 
@@ -192,12 +238,24 @@ private:
             std::lock_guard guard(self->m_queueLock);
             events.swap(self->m_queue);
         }
+        // A report may end the registration, which destroys this object.
+        std::shared_ptr<bool const> const alive = self->m_alive;
         for (tEvent const& event : events) {
-            // A device listed at registration may also be queued by hotplug.
-            if (event.arrived && self->m_present.insert(event.service).second)
-                self->m_sink.onDeviceArrived(event.service);
-            else if (!event.arrived && self->m_present.erase(event.service) != 0)
-                self->m_sink.onDeviceRemoved(event.service);
+            if (!*alive)
+                break;
+            // The callbacks are the program's; nothing they throw may unwind
+            // through the main loop's C code.
+            try {
+                // A device listed at registration may also be queued by hotplug.
+                if (event.arrived && self->m_present.insert(event.service).second)
+                    self->m_sink.onDeviceArrived(event.service);
+                else if (!event.arrived && self->m_present.erase(event.service) != 0)
+                    self->m_sink.onDeviceRemoved(event.service);
+            } catch (std::exception const& e) {
+                std::fprintf(stderr, "BHL2: a USB device callback failed: %s\n", e.what());
+            } catch (...) {
+                std::fprintf(stderr, "BHL2: a USB device callback failed\n");
+            }
         }
         return G_SOURCE_CONTINUE;
     }
@@ -214,8 +272,10 @@ private:
     std::uint16_t m_vendorID;
     std::uint16_t m_productID;
     USBDeviceSink& m_sink;
+    std::uintptr_t m_key = 0; // in s_watchTable while watching
     bool m_hotplugRegistered = false;
     libusb_hotplug_callback_handle m_hotplug = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     GMainContext* m_mainContext = nullptr;
     tSource* m_source = nullptr;
     std::map<int, tTag> m_tags;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -110,7 +112,15 @@ void postTo(GMainContext* context, std::function<void()> function, Clock::durati
     g_source_set_callback(
         source,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            // The reports run the program's callbacks; nothing they throw may
+            // unwind through the main loop's C code.
+            try {
+                (*static_cast<std::function<void()>*>(data))();
+            } catch (std::exception const& e) {
+                std::fprintf(stderr, "BHL2: a USB device callback failed: %s\n", e.what());
+            } catch (...) {
+                std::fprintf(stderr, "BHL2: a USB device callback failed\n");
+            }
             return G_SOURCE_REMOVE;
         },
         heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

@@ -20,6 +20,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <utility>
@@ -663,8 +664,17 @@ namespace {
 gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
 {
     auto core = static_cast<std::weak_ptr<UMockdevBus::tCore>*>(data)->lock();
-    auto const [result, error] = core ? core->handle(client) : std::pair<long, int>{-1, ENODEV};
-    umockdev_ioctl_client_complete(client, result, error);
+    std::pair<long, int> answer{-1, ENODEV};
+    // A GLib signal handler: nothing may unwind out of it.
+    try {
+        if (core)
+            answer = core->handle(client);
+    } catch (std::bad_alloc const&) {
+        answer = {-1, ENOMEM};
+    } catch (...) {
+        answer = {-1, EIO};
+    }
+    umockdev_ioctl_client_complete(client, answer.first, answer.second);
     return TRUE;
 }
 

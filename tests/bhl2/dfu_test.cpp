@@ -258,7 +258,8 @@ TEST_F(DFUTest, ReconnectRefusesAnotherSerialAndAnAbsentDevice)
     } const cases[] = {
         {"other serial", [](Q7Config& c) { c.faults.serialAfterDetach = "Q7Z9999999"; }},
         {"never returns", [](Q7Config& c) { c.faults.neverReturnAfterDetach = true; }},
-        {"comes back too late", [](Q7Config& c) { c.reenumerationDelay = std::chrono::milliseconds(60000); }},
+        // Back an hour later (18 s at this scale): never within the pause, however slow this machine.
+        {"comes back too late", [](Q7Config& c) { c.reenumerationDelay = std::chrono::hours(1); }},
     };
     for (auto const& c : cases) {
         m_device.disconnect();
@@ -363,6 +364,8 @@ TEST_F(DFUTest, TransferSizeLimits)
     static std::vector<std::pair<int, std::string>>* s_log;
     s_log = &systemLog;
     Logging::setSystemLogWriter([](int priority, char const* text) { s_log->emplace_back(priority, text); });
+    // Restored however the test ends.
+    std::shared_ptr<void> const restore(nullptr, [](void*) { Logging::setSystemLogWriter(nullptr); });
     struct
     {
         std::uint16_t size;
@@ -399,7 +402,6 @@ TEST_F(DFUTest, TransferSizeLimits)
         }
         m_bus->unplug(m_q7);
     }
-    Logging::setSystemLogWriter(nullptr);
 }
 
 TEST_F(DFUTest, PollingFollowsThePollTimeoutUpToOneSecond)

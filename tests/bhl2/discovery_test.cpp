@@ -10,6 +10,8 @@
 
 #include <glib.h>
 
+#include <stdexcept>
+
 using namespace BV::BHL2;
 using Testing::SimBusTest;
 
@@ -168,6 +170,28 @@ TEST_F(DiscoveryTest, WatchingReportsArrivalsAndRemovalsOnTheMainLoop)
     factory.deInit();
     runMainLoop();
     EXPECT_EQ(events.size(), 3u);
+}
+
+TEST_F(DiscoveryTest, ACallbackThatThrowsDoesNotUnwindThroughTheMainLoop)
+{
+    USBDeviceFactory factory;
+    std::vector<std::uint32_t> found;
+    factory.setCallbacks(
+        [&](USBDeviceOSHandle const& h, USBDeviceFilter const&) {
+            found.push_back(h.service);
+            if (found.size() == 1)
+                throw std::runtime_error("out of room");
+        },
+        {});
+    ASSERT_TRUE(factory.initWithDeviceFilter(USBDeviceDB::USBDevices, true));
+    auto const first = plug(1, 2);
+    auto const second = plug(1, 3);
+    ::testing::internal::CaptureStderr();
+    runMainLoop();
+    std::string const said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(found, (std::vector<std::uint32_t>{first, second})) << "the next report still comes";
+    EXPECT_NE(said.find("out of room"), std::string::npos) << said;
+    factory.deInit();
 }
 
 TEST_F(DiscoveryTest, ADeviceComingBackIsANewService)

@@ -300,6 +300,49 @@ TEST_F(KernelInterfaceTest, AWatchingRegistrationFollowsADownloadOnAWorkerThread
     watcher.deInit();
 }
 
+TEST_F(KernelInterfaceTest, AReportMayEndTheWatchingRegistration)
+{
+    startBus();
+    useLibusb();
+    // A second libusb context sees the devices only as hotplug tells it, which
+    // is also when the backend's context has its reports queued.
+    libusb_context* observer = nullptr;
+    ASSERT_EQ(libusb_init(&observer), LIBUSB_SUCCESS);
+    USBDeviceFactory watcher;
+    std::vector<std::uint32_t> reported;
+    watcher.setCallbacks(
+        [&](USBDeviceOSHandle const& h, USBDeviceFilter const&) {
+            reported.push_back(h.service);
+            watcher.deInit();
+        },
+        {});
+    ASSERT_TRUE(watcher.initWithDeviceFilter(USBDeviceDB::BVUSBDevices, true));
+
+    // Two controllers arrive before the main loop runs: libusb hands both
+    // reports over at once, and the first ends the registration.
+    plug("old-firmware:serial=ONE");
+    plug("dfu-mode:serial=TWO");
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (ssize_t seen = 0; seen < 2 && std::chrono::steady_clock::now() < deadline;) {
+        libusb_device** list = nullptr;
+        ssize_t const count = libusb_get_device_list(observer, &list);
+        seen = 0;
+        for (ssize_t i = 0; i < count; ++i) {
+            libusb_device_descriptor d{};
+            if (libusb_get_device_descriptor(list[i], &d) == LIBUSB_SUCCESS && d.idVendor == kQuillonVendorID)
+                ++seen;
+        }
+        libusb_free_device_list(list, 1);
+        if (seen < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    libusb_exit(observer);
+    for (int i = 0; i < 50; ++i)
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_FALSE(watcher.isActive());
+}
+
 namespace {
 
 // A device that answers its descriptors, stalls vendor request 0x43 and never
@@ -375,9 +418,9 @@ int detachAsAChild()
 {
     auto libusb = LibusbBackend::create();
     ScopedUSBBackend install(libusb);
-    // The controller, in the parent process, comes back ten times faster than
-    // this pause lasts.
-    bv::waits::scoped_scale scale(0.2);
+    // The controller, in the parent process, comes back within 20 ms; this
+    // pause lasts a second.
+    bv::waits::scoped_scale scale(0.4);
     DFUDevice device;
     bool const connected = Testing::connectAsTheUpgradeLogic(device);
     bool const detached = connected && device.sendDFUDetach();
