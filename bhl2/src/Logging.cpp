@@ -5,6 +5,7 @@
 #include <iostream>
 #include <mutex>
 #include <syslog.h>
+#include <vector>
 
 namespace BV::BHL2::Logging {
 
@@ -41,18 +42,27 @@ void __trace__msgv(Level level, char const* format, va_list args)
 {
     std::uint32_t const reportLevel = __reportLevelAsUInt;
     std::ostream* stream = reportLevel < 4 ? destinationStream[reportLevel] : nullptr;
-    if (!stream && level != eLevelError && level != eLevelCritical)
-        return;
-    // vsnprintf never writes past the buffer; a longer message is cut.
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
     if (stream) {
+        // vsnprintf never writes past the buffer; a longer message is cut.
+        char buffer[1024];
+        std::vsnprintf(buffer, sizeof buffer, format, args);
         std::lock_guard guard(mtxTrace);
         *stream << buffer;
         stream->flush();
-    } else {
-        s_systemLog.load()(level == eLevelCritical ? LOG_CRIT : LOG_ERR, buffer);
+        return;
     }
+    if (level != eLevelError && level != eLevelCritical)
+        return;
+    // The system log gets the message whole, as syslog(3) would format it.
+    va_list measure;
+    va_copy(measure, args);
+    int const length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length < 0)
+        return;
+    std::vector<char> message(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(message.data(), message.size(), format, args);
+    s_systemLog.load()(level == eLevelCritical ? LOG_CRIT : LOG_ERR, message.data());
 }
 
 void __trace__msg(Level level, char const* format, ...)

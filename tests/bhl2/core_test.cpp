@@ -424,8 +424,14 @@ TEST_F(LoggingTest, LowerLevelsAndCategoriesGoToTheStream)
     EXPECT_TRUE(g_systemLog.empty());
 }
 
-TEST_F(LoggingTest, LongMessagesAreCutAtTheBuffer)
+TEST_F(LoggingTest, LongMessagesAreCutAtTheStreamsBuffer)
 {
+    // The system log formats the message itself: nothing is cut there.
+    std::string const longError(3000, 'e');
+    Logging::traceError("%s: %s\n", "DFUDevice", longError.c_str());
+    ASSERT_EQ(g_systemLog.size(), 1u);
+    EXPECT_EQ(g_systemLog[0].second, "DFUDevice: " + longError + "\n");
+
     Logging::__reportLevelAsUInt = 0;
     std::string const long_(3000, 'x');
     Logging::detail::__trace__msg(Logging::eLevelError, "%s", long_.c_str());
