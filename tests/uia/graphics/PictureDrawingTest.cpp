@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace BV::UIA {
@@ -434,16 +435,37 @@ TEST(PictureNineSlice, EmptyAreaFlags)
     src.setNumAnimations(0xFFFFFFFFu);
     src.initEmptyAreaFlags();
     EXPECT_TRUE(src.getEmptyAreaFlags().empty());
-    src.setNumAnimations(2);
-    src.setFixedTop(1);
+}
 
-    // Empty areas are skipped when drawing: blending the fully transparent
-    // edges would not change anything either.
-    src.setFixedLeft(1);
+TEST(PictureNineSlice, EmptyAreasAreSkippedForTheFrameDrawn)
+{
+    // Frame 0 opaque; frame 1 transparent but for its centre. Copying a
+    // transparent pixel onto a transparent destination would clear it to 0, so
+    // the destination shows which areas were skipped.
+    Picture src;
+    ASSERT_TRUE(src.setSize(3, 6));
+    src.clear(0xFF0000AA);
+    for (int y = 3; y < 6; ++y) {
+        std::fill_n(src.getRow(y), 3, 0x00112233u);
+    }
+    src.getRow(4)[1] = 0xFF0000BB;
+    src.setNumAnimations(2);
+    src.setAlphaChannel(true);
+    makeNineSlice(src, 1);
     src.initEmptyAreaFlags();
-    Picture p = blank(3, 3);
-    p.putStretched<Copy>({0, 0, 3, 3}, src, 1);
-    EXPECT_EQ(p.getPixel(2, 2), letter('.'));
+    ASSERT_EQ(src.getEmptyAreaFlags(), (std::vector<std::uint32_t>{0u, 511u & ~16u}));
+    for (unsigned frame : {1u, 7u}) { // beyond the strip: the last frame and its flags
+        Picture p;
+        ASSERT_TRUE(p.setSize(3, 3));
+        p.clear(0x00ABCDEF);
+        p.putStretched<Copy>({0, 0, 3, 3}, src, frame);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                EXPECT_EQ(p.getPixel(x, y), x == 1 && y == 1 ? 0xFF0000BBu : 0x00ABCDEFu)
+                    << "frame " << frame << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(PictureNames, HiDPIVariant)

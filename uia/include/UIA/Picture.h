@@ -7,6 +7,7 @@
 #include "GP/Rect.h"
 #include "UIA/PictureProperties.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -128,9 +129,13 @@ public:
     // bottom, bottom-right).
     void initEmptyAreaFlags();
     std::vector<std::uint32_t> const& getEmptyAreaFlags() const noexcept { return m_emptyAreaFlags; }
+    // The word of frame `frame`, limited to the last frame as when drawing; 0
+    // when none was computed.
     std::uint32_t getEmptyAreaFlags(unsigned frame) const noexcept
     {
-        return frame < m_emptyAreaFlags.size() ? m_emptyAreaFlags[frame] : 0;
+        return m_emptyAreaFlags.empty()
+                   ? 0
+                   : m_emptyAreaFlags[std::min<std::size_t>(frame, m_emptyAreaFlags.size() - 1)];
     }
 
     // A scaled copy with the same properties (margins scaled too).
