@@ -387,15 +387,14 @@ std::string StringCropper::cropString(std::string const& text, int width, tMeasu
         return text;
     }
     const Cropper cropper(m_marker, width, measure, charPos);
-    if (m_mode == kCropPathSymbolic) {
-        return cropper.path(replaceSymbolicFolder(text));
-    }
     const bool widthPositive =
         m_mode == kCropShrinkWords || m_mode == kCropAbbreviate || m_mode == kCropMiddleBalanced;
     if (cropper.fits(text, widthPositive ? std::max(width, 0) : width)) {
-        return text;
+        return text; // in every mode, known folders included
     }
     switch (m_mode) {
+    case kCropPathSymbolic:
+        return cropper.path(replaceSymbolicFolder(text));
     case kCropAppend:
         return cropper.append(text);
     case kCropPrepend:

@@ -118,13 +118,17 @@ TEST(StringCropper, SymbolicFolders)
     setenv("XDG_DOCUMENTS_DIR", "/home/tester/Documents", 1);
     setenv("XDG_MUSIC_DIR", "/home/tester/Music", 1);
     setenv("XDG_PICTURES_DIR", "/home/tester/Pictures/", 1);
-    EXPECT_EQ(crop(StringCropper::kCropPathSymbolic, "/home/tester/Music/song.mp3", 500), "[Music]/song.mp3");
-    EXPECT_EQ(crop(StringCropper::kCropPathSymbolic, "/home/tester/Pictures", 500), "[Pictures]");
-    EXPECT_EQ(crop(StringCropper::kCropPathSymbolic, "/home/tester/Musical/x", 500), "[tester]/Musical/x");
-    EXPECT_EQ(crop(StringCropper::kCropPathSymbolic, "/usr/share/doc/a/b/c.txt", 500),
+    // A path that fits stays as it is; one that does not is shown with its
+    // known folder replaced, and cropped when even that is too wide.
+    EXPECT_EQ(crop(StringCropper::kCropPathSymbolic, "/home/tester/Music/song.mp3", 270),
+              "/home/tester/Music/song.mp3");
+    EXPECT_EQ(crop(StringCropper::kCropPathSymbolic, "/home/tester/Music/song.mp3", 260), "[Music]/song.mp3");
+    EXPECT_EQ(crop(StringCropper::kCropPathSymbolic, "/home/tester/Pictures", 150), "[Pictures]");
+    EXPECT_EQ(crop(StringCropper::kCropPathSymbolic, "/home/tester/Musical/x", 200), "[tester]/Musical/x");
+    EXPECT_EQ(crop(StringCropper::kCropPathSymbolic, "/usr/share/doc/a/b/c.txt", 230),
               "[share]/doc/a/b/c.txt");
     EXPECT_EQ(crop(StringCropper::kCropPathSymbolic, "/usr/share/doc/a/b/c.txt", 170), "[share]/.../c.txt");
-    EXPECT_EQ(crop(StringCropper::kCropPathSymbolic, "/opt/x", 500), "/opt/x");
+    EXPECT_EQ(crop(StringCropper::kCropPathSymbolic, "/opt/some/where/x", 130), "/.../where/x");
 }
 
 TEST(StringCropper, MalformedTextRaisesWhenSteppingBack)
