@@ -40,12 +40,16 @@ int walkLine(char const* text, int byteCount, F f)
     if (!text) {
         return 0;
     }
+    // With a byte count, nothing beyond it is read: not a character that
+    // straddles it, nor a combining mark after it.
+    std::string bounded;
+    if (byteCount >= 0) {
+        bounded.assign(text, ::strnlen(text, std::size_t(byteCount)));
+        text = bounded.c_str();
+    }
     bv::string::utf8_iterator it(text);
     for (;;) {
         const int before = int(it.position() - text);
-        if (byteCount >= 0 && before >= byteCount) {
-            return before;
-        }
         if (!it.import_next_nfc_codepoint() || it.value() == U'\n') {
             return before;
         }

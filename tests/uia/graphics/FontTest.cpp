@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace BV::UIA {
 namespace {
@@ -54,6 +55,13 @@ TEST(Font, StringWidths)
     // e + combining acute is measured as the composed character.
     EXPECT_EQ(font.getStringWidth("e\xCC\x81"), font.getStringWidth("\xC3\xA9"));
     EXPECT_EQ(font.getStringWidth("\xC3\xA9"), 7);
+    EXPECT_EQ(font.getStringWidth("e\xCC\x81V", 3), 7);
+    EXPECT_EQ(font.getStringWidth("e\xCC\x81V", 4), 7 + 8);
+    // A byte count ends the text there: nothing after it is read (a buffer
+    // without terminating NUL; the address sanitizer sees any read beyond).
+    const std::unique_ptr<char[]> unterminated(new char[2]{'A', 'V'});
+    EXPECT_EQ(font.getStringWidth(unterminated.get(), 2), 16);
+    EXPECT_EQ(font.getStringWidth(unterminated.get(), 1), 8);
 }
 
 TEST(Font, CharPositions)
