@@ -306,9 +306,11 @@ void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRu
     };
 
     std::int32_t ybot = std::min(r1->m_data.top, r2->m_data.top);
+    // The ends of the current bands, found again only when a band advances
+    // (a band of one operand may meet many bands of the other).
+    Item const* r1End = bandEnd(r1);
+    Item const* r2End = bandEnd(r2);
     while (r1 && r2) {
-        Item const* r1End = bandEnd(r1);
-        Item const* r2End = bandEnd(r2);
         std::int32_t ytop;
         // The part of one band above the other band.
         if (r1->m_data.top < r2->m_data.top) {
@@ -397,10 +399,16 @@ void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRu
                 previousBand = out.coalesceTail(previousBand, band);
         }
 
-        if (r1->m_data.bottom == ybot)
+        if (r1->m_data.bottom == ybot) {
             r1 = r1End;
-        if (r2->m_data.bottom == ybot)
+            if (r1)
+                r1End = bandEnd(r1);
+        }
+        if (r2->m_data.bottom == ybot) {
             r2 = r2End;
+            if (r2)
+                r2End = bandEnd(r2);
+        }
     }
 
     // The rest of the operand that did not run out.
