@@ -270,6 +270,12 @@ TEST(Lib, FailingDeviceNotificationsStopEverything)
     Lib::deInit();
     Lib::s_bInitializeDeviceNotifications = true;
 
+    // A service that throws, whatever it throws, leaves the library stopped.
+    Lib::s_startDeviceNotifications = []() -> bool { throw 42; };
+    EXPECT_FALSE(Lib::init(0, nullptr));
+    EXPECT_FALSE(Lib::s_bInitialized);
+    EXPECT_TRUE(Assertion::s_bSilent);
+
     Lib::s_startDeviceNotifications = [] { return true; };
     EXPECT_TRUE(Lib::init(0, nullptr));
     Lib::deInit();

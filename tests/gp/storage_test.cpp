@@ -73,6 +73,8 @@ TEST(MemoryStorage, SeekOutsideSetsErrorAndKeepsPosition)
     EXPECT_EQ(m.getState(), IStorage::eError);
     EXPECT_EQ(m.getPos64(), 3);
     EXPECT_FALSE(m.seek64(-4, IStorage::eSeekSet));
+    EXPECT_FALSE(m.seek64(INT64_MAX, IStorage::eSeekEnd)); // no wrap-around
+    EXPECT_EQ(m.getPos64(), 3);
     // A relative seek needs a healthy storage; an absolute one heals it.
     EXPECT_FALSE(m.seek64(1, IStorage::eSeekCur));
     EXPECT_TRUE(m.seek64(-1, IStorage::eSeekEnd));
@@ -91,6 +93,19 @@ TEST(MemoryStorage, FixedBufferWritesOnlyWhatFits)
     EXPECT_EQ(m.write(in, 4), 3u);
     EXPECT_EQ(m.getState(), IStorage::eError);
     EXPECT_EQ(bytes[2], 9);
+}
+
+TEST(MemoryStorage, ReadAccessNeverWrites)
+{
+    // Opened for reading over bytes that may be read-only.
+    static std::uint8_t const constant[] = {1, 2, 3};
+    MemoryStorage m;
+    m.init(IStorage::eRead, constant, 3);
+    std::uint8_t const in[] = {9};
+    EXPECT_EQ(m.write(in, 1), 0u);
+    EXPECT_EQ(m.getState(), IStorage::eError);
+    EXPECT_EQ(m.getPos64(), 0);
+    EXPECT_EQ(constant[0], 1);
 }
 
 TEST(MemoryStorage, OwnedBufferGrowsByStepOrFactor)

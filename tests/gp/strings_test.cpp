@@ -167,7 +167,10 @@ TEST(DebugTrace, PrintLineFormatsAndStripsMarkers)
     EXPECT_TRUE(DebugTrace::printLine("io", "read"));
     EXPECT_FALSE(DebugTrace::printLine("-verbose", "hidden"));
     EXPECT_TRUE(DebugTrace::print("fmt", "{} + {}", 1, 2));
-    EXPECT_EQ(trace.text(), "boot: starting\nplain\nio: read\nfmt: 1 + 2\n");
+    // A view into longer text prints its own characters only.
+    EXPECT_TRUE(DebugTrace::printLine("io", CharSequence<char>("written twice", 7)));
+    EXPECT_TRUE(DebugTrace::printLine(nullptr, CharSequence<char>("abc", 1)));
+    EXPECT_EQ(trace.text(), "boot: starting\nplain\nio: read\nfmt: 1 + 2\nio: written\na\n");
 }
 
 } // namespace

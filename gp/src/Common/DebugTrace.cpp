@@ -1,5 +1,7 @@
 #include "GP/DebugTrace.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -59,12 +61,14 @@ bool DebugTrace::printLine(char const* group, CharSequence<char> const& text)
     if (!isGroupEnabled(group))
         return false;
     std::FILE* out = s_fErr ? s_fErr : stderr;
+    // The text up to its first NUL, never beyond its length.
     char const* body = text.data() ? text.data() : "";
+    int const length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
     if (group && group[0] != '\0') {
         char const* name = (group[0] == '+' || group[0] == '-') ? group + 1 : group;
-        std::fprintf(out, "%s: %s\n", name, body);
+        std::fprintf(out, "%s: %.*s\n", name, length, body);
     } else {
-        std::fprintf(out, "%s\n", body);
+        std::fprintf(out, "%.*s\n", length, body);
     }
     if (s_fErr)
         std::fflush(s_fErr);

@@ -6,7 +6,6 @@
 #include "GP/Lib.h"
 
 #include <cstring>
-#include <exception>
 #include <unistd.h>
 
 namespace BV::GP {
@@ -87,7 +86,8 @@ bool Lib::init(FileTypeMacMagic signature, char const* name)
             return false;
         }
         startVolumeList();
-    } catch (std::exception const&) {
+    } catch (...) {
+        // Whatever a service throws, the library is left stopped.
         stopServices();
         return false;
     }

@@ -112,6 +112,13 @@ std::size_t MemoryStorage::write(void const* source, std::size_t count)
 {
     if (m_state != eOpen && m_state != eEnd)
         return 0;
+    // A storage opened for reading may lie over read-only bytes (a linked
+    // resource, a caller's constant buffer): it is never written.
+    if (!(m_accessMode & eWrite)) {
+        if (count)
+            m_state = eError;
+        return 0;
+    }
     std::size_t n = count;
     if (count > m_size - m_pos) {
         if (m_pos + count < m_pos || !grow(m_pos + count)) {
@@ -132,23 +139,23 @@ bool MemoryStorage::seek64(std::int64_t offset, eSeekMode mode)
 {
     if (m_state == eClosed)
         return false;
-    std::int64_t target;
+    std::int64_t target = offset;
+    bool overflow = false;
     switch (mode) {
     case eSeekSet:
-        target = offset;
         break;
     case eSeekCur:
         if (m_state != eOpen && m_state != eEnd)
             return false;
-        target = static_cast<std::int64_t>(m_pos) + offset;
+        overflow = __builtin_add_overflow(static_cast<std::int64_t>(m_pos), offset, &target);
         break;
     case eSeekEnd:
-        target = static_cast<std::int64_t>(m_size) + offset;
+        overflow = __builtin_add_overflow(static_cast<std::int64_t>(m_size), offset, &target);
         break;
     default:
         return false;
     }
-    if (target < 0 || static_cast<std::uint64_t>(target) > m_size) {
+    if (overflow || target < 0 || static_cast<std::uint64_t>(target) > m_size) {
         m_state = eError;
         return false;
     }
