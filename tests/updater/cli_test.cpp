@@ -5,10 +5,12 @@
 #include "UpdateTool.h"
 #include "UpdaterTestSupport.h"
 
+#include "BHL2/KnownIDs.h"
 #include "BHL2/Sim/Q7Device.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 using namespace BV;
@@ -68,6 +70,90 @@ protected:
 };
 
 char const* const kProduct = "Quillon Deckmate Q7";
+
+// The simulated bus as the program may see a real one: the device nodes of one
+// product id out of reach (a udev rule installed for the other mode only), so
+// that such devices are listed but cannot be opened and the USB stack writes a
+// warning of its own; or a controller that takes longer than usual to come
+// back, missing from the next discovery passes.
+class ShadedBus final : public BHL2::USBBackend
+{
+public:
+    explicit ShadedBus(std::shared_ptr<BHL2::Sim::Bus> bus) : m_bus(std::move(bus)) {}
+
+    void lock(std::uint16_t productID) { m_locked = productID; }
+    void hideFromNextPasses(int passes) { m_hiddenPasses = passes; }
+    int passes() const { return m_passes; }
+
+    static std::string message(std::uint16_t productID)
+    {
+        char ids[16];
+        std::snprintf(ids, sizeof ids, "%04x:%04x", unsigned(BHL2::kQuillonVendorID), unsigned(productID));
+        return std::string("No permission to open the USB device ") + ids +
+               " at /dev/bus/usb/001/009. A udev rule must grant you access to it.";
+    }
+
+    char const* name() const noexcept override { return "shaded"; }
+    std::unique_ptr<BHL2::USBDeviceInterface> deviceInterface(std::uint32_t service) override
+    {
+        auto device = m_bus->deviceInterface(service);
+        std::uint16_t vendorID = 0, productID = 0, version = 0;
+        if (!device || !device->cachedIdentity(vendorID, productID, version) || productID != m_locked)
+            return device;
+        return std::make_unique<Locked>(std::move(device));
+    }
+    std::unique_ptr<BHL2::USBDeviceWatch> watch(BHL2::eUSBMatchClass matchClass, std::uint16_t vendorID,
+                                                std::uint16_t productID, BHL2::USBDeviceSink& sink,
+                                                bool keepWatching) override
+    {
+        ++m_passes;
+        if (m_hiddenPasses > 0) {
+            --m_hiddenPasses;
+            return std::make_unique<BHL2::USBDeviceWatch>();
+        }
+        return m_bus->watch(matchClass, vendorID, productID, sink, keepWatching);
+    }
+
+private:
+    class Locked final : public BHL2::USBDeviceInterface
+    {
+    public:
+        explicit Locked(std::unique_ptr<BHL2::USBDeviceInterface> device) : m_device(std::move(device)) {}
+        bool cachedIdentity(std::uint16_t& vendorID, std::uint16_t& productID,
+                            std::uint16_t& version) const override
+        {
+            return m_device->cachedIdentity(vendorID, productID, version);
+        }
+        BHL2::USBDevice::Status open(std::string& text) override
+        {
+            std::uint16_t vendorID = 0, productID = 0, version = 0;
+            m_device->cachedIdentity(vendorID, productID, version);
+            std::fprintf(stderr, "usb stack: warning: cannot open a device node\n");
+            text = message(productID);
+            return BHL2::USBDevice::kStatusNotPrivileged;
+        }
+        BHL2::USBDevice::Status deviceRequest(BHL2::USBDevice::Request&) override
+        {
+            return BHL2::USBDevice::kStatusNotPrivileged;
+        }
+
+    private:
+        std::unique_ptr<BHL2::USBDeviceInterface> m_device;
+    };
+
+    std::shared_ptr<BHL2::Sim::Bus> m_bus;
+    std::uint16_t m_locked = 0;
+    int m_hiddenPasses = 0;
+    int m_passes = 0;
+};
+
+std::size_t occurrences(std::string const& text, std::string const& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
 
 std::string failureText(int error)
 {
@@ -148,6 +234,119 @@ TEST_F(UpdateToolTest, NoControllerIsAnErrorWithAMessage)
         m_err.str("");
         EXPECT_EQ(run({"--simulate", "none", command}), 3);
         EXPECT_NE(m_err.str().find("no Quillon Deckmate Q7 was found"), std::string::npos) << m_err.str();
+    }
+}
+
+TEST_F(UpdateToolTest, AControllerThatCannotBeOpenedIsExplainedOnce)
+{
+    std::uint16_t const normalID = BHL2::kQuillonDeckmateQ7ProductID;
+    std::uint16_t const dfuID = BHL2::dfuModeProductID(normalID);
+    struct tCase
+    {
+        char const* name;
+        std::uint16_t locked;
+        std::vector<std::string> args;
+        int status;
+        std::string told; // on the tool's error output
+        char const* wire;
+    };
+    tCase const cases[] = {
+        {"status, normal mode locked",
+         normalID,
+         {"status"},
+         3,
+         std::string("qdq7-update: a ") + kProduct +
+             " was found but cannot be opened.\nprivilege violation: " + ShadedBus::message(normalID) + "\n",
+         ""},
+        {"update, normal mode locked",
+         normalID,
+         {"update"},
+         3,
+         std::string("qdq7-update: a ") + kProduct +
+             " was found but cannot be opened.\nprivilege violation: " + ShadedBus::message(normalID) + "\n",
+         ""},
+        // Switched, but the node of the DFU mode is out of reach: the reason
+        // follows the no-update-mode text.
+        {"update, DFU mode locked",
+         dfuID,
+         {"update"},
+         4,
+         std::string("qdq7-update: the ") + kProduct +
+             " in firmware update mode cannot be opened.\nprivilege violation: " + ShadedBus::message(dfuID) +
+             "\n",
+         "DETACH"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_out.str("");
+        m_err.str("");
+        auto bus = BHL2::Sim::Bus::create();
+        auto controller = Q7Device::create();
+        bus->plug(controller);
+        auto shaded = std::make_shared<ShadedBus>(bus);
+        shaded->lock(c.locked);
+        m_host.usbBackend = shaded;
+
+        ::testing::internal::CaptureStderr();
+        int const status = run(c.args);
+        std::string const processStderr = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(status, c.status);
+        std::string const err = m_err.str();
+        EXPECT_NE(err.find(c.told), std::string::npos) << err;
+        std::string const said = processStderr + err + m_out.str();
+        EXPECT_EQ(occurrences(said, "No permission to open"), 1u) << said;
+        EXPECT_EQ(occurrences(said, "usb stack: warning: cannot open a device node\n"), 1u)
+            << "the USB stack's own lines are passed on\n"
+            << said;
+        EXPECT_EQ(err.find("Please connect"), std::string::npos) << "the controller is connected";
+        EXPECT_EQ(wireSummary(*controller), c.wire);
+        if (c.status == 4) {
+            EXPECT_NE(m_out.str().find("failed to boot into firmware update mode"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(UpdateToolTest, AfterTheDownloadTheSearchIsRetriedOnceAfterFiveSeconds)
+{
+    struct tCase
+    {
+        char const* name;
+        int hiddenPasses; // each search: the normal-mode pass, then the DFU-mode pass if needed
+        int passes;
+        int status;
+        std::string lastLine;
+    };
+    tCase const cases[] = {
+        {"back for the retry", 2, 3, 0,
+         std::string("The firmware of your ") + kProduct + " was successfully updated.\n"},
+        {"not back at all", 4, 4, 1, failureText(1)},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_out.str("");
+        auto bus = BHL2::Sim::Bus::create();
+        auto controller = Q7Device::create();
+        bus->plug(controller);
+        auto shaded = std::make_shared<ShadedBus>(bus);
+        m_host.usbBackend = shaded;
+        int passesBefore = 0;
+        std::chrono::steady_clock::time_point downloadOver;
+        m_host.downloadOver = [&] {
+            passesBefore = shaded->passes();
+            downloadOver = std::chrono::steady_clock::now();
+            shaded->hideFromNextPasses(c.hiddenPasses);
+        };
+        // Every wait a thousandth: the retry's 5 s become 5 ms.
+        bv::waits::scoped_scale scale(0.001);
+
+        EXPECT_EQ(run({"update"}), c.status);
+        std::string const out = m_out.str();
+        EXPECT_GE(std::chrono::steady_clock::now() - downloadOver, std::chrono::milliseconds(5));
+        EXPECT_EQ(shaded->passes() - passesBefore, c.passes) << "two searches";
+        EXPECT_EQ(occurrences(out, "Not found yet; trying again in 5 seconds ...\n"), 1u) << out;
+        ASSERT_GE(out.size(), c.lastLine.size());
+        EXPECT_EQ(out.substr(out.size() - c.lastLine.size()), c.lastLine) << out;
     }
 }
 

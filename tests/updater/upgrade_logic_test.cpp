@@ -400,9 +400,12 @@ TEST_F(WorkerTest, IsUpdateRunningWaitsBoundedAndJoins)
     ASSERT_TRUE(m_config->performUpdate(m_cell));
     m_atBlock.wait();
     {
-        // 500 ms shrunk to 10 ms: the worker is held, so the answer is "running".
+        // 500 ms shrunk to 10 ms: the worker is held, so the answer is "running",
+        // given only after the whole bound.
         bv::waits::scoped_scale scale(0.02);
+        auto const start = std::chrono::steady_clock::now();
         EXPECT_TRUE(m_config->isUpdateRunning());
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 10ms);
         EXPECT_EQ(readCell(m_cell), 0);
     }
     m_holdBlock.open();
@@ -441,7 +444,14 @@ TEST_F(WorkerTest, CloseRequestDuringTheDownloadLetsItFinishAndSkipsTheResult)
 {
     ASSERT_TRUE(m_config->performUpdate(m_cell));
     m_atBlock.wait();
-    m_config->applicationCloseRequest();
+    {
+        // The worker is held: the request gives it the whole bound (500 ms shrunk
+        // to 10 ms) before asking it to stop.
+        bv::waits::scoped_scale scale(0.02);
+        auto const start = std::chrono::steady_clock::now();
+        m_config->applicationCloseRequest();
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 10ms);
+    }
     m_holdBlock.open();
     waitUntilWorkerEnds();
     EXPECT_EQ(readCell(m_cell), 0);

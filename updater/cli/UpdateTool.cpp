@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 namespace BV::UpdateTool {
 
@@ -148,6 +151,58 @@ std::optional<tOptions> parseArguments(std::vector<std::string> const& args, tHo
     return options;
 }
 
+// The USB library tells on the C standard error stream why a device it found
+// cannot be opened, in the same words that lastConnectError() answers. The tool
+// shows that reason itself, once, after its own line saying what failed: while
+// it looks for the controller, the stream writes to memory, and what was
+// written is passed on afterwards without the lines the tool shows anyway.
+// (The C library of this system lets a program replace stderr.)
+class CapturedStandardError
+{
+public:
+    CapturedStandardError()
+    {
+#if defined(__GLIBC__)
+        std::fflush(stderr);
+        m_stream = open_memstream(&m_buffer, &m_size);
+        if (m_stream) {
+            m_saved = stderr;
+            stderr = m_stream;
+        }
+#endif
+    }
+    ~CapturedStandardError()
+    {
+        release();
+    }
+    CapturedStandardError(CapturedStandardError const&) = delete;
+    CapturedStandardError& operator=(CapturedStandardError const&) = delete;
+
+    // Restores the stream; the text written to it meanwhile.
+    std::string release()
+    {
+        std::string text;
+#if defined(__GLIBC__)
+        if (m_stream) {
+            stderr = m_saved;
+            std::fclose(m_stream);
+            m_stream = nullptr;
+            if (m_buffer)
+                text.assign(m_buffer, m_size);
+            std::free(m_buffer);
+            m_buffer = nullptr;
+        }
+#endif
+        return text;
+    }
+
+private:
+    std::FILE* m_stream = nullptr;
+    std::FILE* m_saved = nullptr;
+    char* m_buffer = nullptr;
+    std::size_t m_size = 0;
+};
+
 // The download as the progress observer reports it (on the worker thread).
 struct tProgress
 {
@@ -185,9 +240,11 @@ private:
     }
     std::ostream& out() const { return *m_host.out; }
 
+    bool lookFor(FirmwareUpdaterConfig::ConnectCallback const& step, std::string& whyNot);
+    void tellWhyNot(std::string const& what, std::string const& whyNot) const;
     tReadOut readOut() const;
     void describe(tReadOut const& device) const;
-    int noController() const;
+    int noController(std::string const& whyNot) const;
     int failure(int error) const;
     bool pollDownload(int& status);
     void showProgress(bool final);
@@ -229,12 +286,36 @@ void Session::describe(tReadOut const& device) const
           << "Update available:    " << (device.updateAvailable ? "yes" : "no") << "\n";
 }
 
-int Session::noController() const
+// Runs a step that looks for the controller (connect, switch into update
+// mode). When it fails because a controller was found but could not be opened,
+// `whyNot` holds the reason, which the caller shows with tellWhyNot.
+bool Session::lookFor(FirmwareUpdaterConfig::ConnectCallback const& step, std::string& whyNot)
 {
-    *m_host.err << "qdq7-update: no " << m_config->productName << " was found.\n";
-    if (std::string const why = m_logic.lastConnectError(); !why.empty())
-        *m_host.err << why << "\n";
-    *m_host.err << "Please connect your " << m_config->productName << " and try again.\n";
+    CapturedStandardError captured;
+    bool const found = step();
+    std::string const written = captured.release();
+    whyNot = found ? std::string() : m_logic.lastConnectError();
+    std::istringstream lines(written);
+    for (std::string line; std::getline(lines, line);)
+        if (line.empty() || whyNot.find(line) == std::string::npos)
+            *m_host.err << line << "\n";
+    return found;
+}
+
+void Session::tellWhyNot(std::string const& what, std::string const& whyNot) const
+{
+    out() << std::flush;
+    *m_host.err << "qdq7-update: " << what << "\n" << whyNot << "\n" << std::flush;
+}
+
+int Session::noController(std::string const& whyNot) const
+{
+    if (!whyNot.empty()) {
+        tellWhyNot("a " + m_config->productName + " was found but cannot be opened.", whyNot);
+    } else {
+        *m_host.err << "qdq7-update: no " << m_config->productName << " was found.\n"
+                    << "Please connect your " << m_config->productName << " and try again.\n";
+    }
     return eExitNoController;
 }
 
@@ -247,8 +328,8 @@ int Session::failure(int error) const
 
 int Session::status()
 {
-    if (!m_config->connectInNormalMode())
-        return noController();
+    if (std::string whyNot; !lookFor(m_config->connectInNormalMode, whyNot))
+        return noController(whyNot);
     describe(readOut());
     return eExitSuccess;
 }
@@ -323,8 +404,9 @@ bool Session::pollDownload(int& status)
 int Session::update()
 {
     out() << "Looking for the " << m_config->productName << " ...\n" << std::flush;
-    if (!m_config->connectInNormalMode())
-        return noController();
+    std::string whyNot;
+    if (!lookFor(m_config->connectInNormalMode, whyNot))
+        return noController(whyNot);
     tReadOut const before = readOut();
     describe(before);
     if (!before.updateAvailable) {
@@ -333,8 +415,12 @@ int Session::update()
     }
 
     out() << "Switching the controller into firmware update mode ...\n" << std::flush;
-    if (!m_config->resetIntoUpdateMode()) {
+    if (!lookFor(m_config->resetIntoUpdateMode, whyNot)) {
         out() << text(kTextNoUpdateMode) << "\n";
+        // A controller that switched but cannot be opened in its new mode
+        // (typically no access to its node there) needs more than a power cycle.
+        if (!whyNot.empty())
+            tellWhyNot("the " + m_config->productName + " in firmware update mode cannot be opened.", whyNot);
         return eExitNoUpdateMode;
     }
 
@@ -353,11 +439,14 @@ int Session::update()
         return failure(result);
 
     out() << "Looking for the " << m_config->productName << " again ...\n" << std::flush;
-    if (!m_config->connectInNormalMode()) {
+    if (!lookFor(m_config->connectInNormalMode, whyNot)) {
         out() << "Not found yet; trying again in 5 seconds ...\n" << std::flush;
         bv::waits::sleep_for(kReconnectRetryWait);
-        if (!m_config->connectInNormalMode())
+        if (!lookFor(m_config->connectInNormalMode, whyNot)) {
+            if (!whyNot.empty())
+                tellWhyNot("the " + m_config->productName + " came back but cannot be opened.", whyNot);
             return failure(result);
+        }
     }
     tReadOut const after = readOut();
     out() << "Installed Firmware:  " << after.installed << "\n";
@@ -389,9 +478,9 @@ int run(std::vector<std::string> const& args, tHost const& host)
     if (options->verbose)
         enableVerboseTrace();
 
-    // The USB stack: the simulated controller, or what BHL2::Lib::init picks
-    // (libusb, or the simulation when BHL2_USB_BACKEND=sim).
-    std::optional<BHL2::ScopedUSBBackend> simulated;
+    // The USB stack: the simulated controller, the host's, or what
+    // BHL2::Lib::init picks (libusb, or the simulation when BHL2_USB_BACKEND=sim).
+    std::optional<BHL2::ScopedUSBBackend> installed;
     bool libInitialised = false;
     if (options->simulate) {
         std::string error;
@@ -402,11 +491,13 @@ int run(std::vector<std::string> const& args, tHost const& host)
                       << "\nTry \"qdq7-update --list-scenarios\" for the simulated controller's scenarios.\n";
             return eExitUsage;
         }
-        simulated.emplace(bus);
+        installed.emplace(bus);
         *host.out << "Using a simulated controller (scenario "
                   << (options->scenario.empty() ? "old-firmware" : options->scenario) << ").\n";
         if (controller && host.simulatedController)
             host.simulatedController(controller);
+    } else if (host.usbBackend) {
+        installed.emplace(host.usbBackend);
     } else {
         if (!BHL2::Lib::init()) {
             BHL2::Lib::deInit();

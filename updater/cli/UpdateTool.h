@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
-namespace BV::BHL2::Sim {
+namespace BV::BHL2 {
+class USBBackend;
+namespace Sim {
 class Q7Device;
-} // namespace BV::BHL2::Sim
+} // namespace Sim
+} // namespace BV::BHL2
 
 namespace BV::UpdateTool {
 
@@ -55,6 +58,9 @@ struct tHost
     std::function<void(int status)> exitNow;
     // With --simulate: the simulated controller, once it exists.
     std::function<void(std::shared_ptr<BHL2::Sim::Q7Device> const&)> simulatedController;
+    // Without --simulate: the USB stack to use instead of the one BHL2::Lib::init
+    // picks (tests); empty for the program.
+    std::shared_ptr<BHL2::USBBackend> usbBackend;
 };
 
 // Runs the program with its arguments (without the program name); the exit
