@@ -94,25 +94,33 @@ bool utf8_iterator::import_next_nfc_codepoint() noexcept
         set_end();
         return false;
     }
-    utf8proc_int32_t buffer[4] = {};
     char const* p = m_next;
     char32_t cp = 0;
     p += decode_utf8(p, available(p), cp);
-    buffer[0] = static_cast<utf8proc_int32_t>(cp);
-    utf8proc_ssize_t count = 1;
+    int count = 1; // code points of the group
     while (count < 4 && *p != '\0') {
         char32_t mark = 0;
         std::size_t const n = decode_utf8(p, available(p), mark);
         if (!is_combining_mark(mark))
             break;
-        buffer[count++] = static_cast<utf8proc_int32_t>(mark);
+        ++count;
         p += n;
     }
     m_group = {};
     if (count > 1) {
-        auto const length = utf8proc_normalize_utf32(
-            buffer, count, static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
-        m_group[0] = length > 0 ? static_cast<char32_t>(buffer[0]) : cp;
+        // Canonical composition of the group's bytes: decomposed and put in
+        // canonical order first, so that equivalent spellings (marks in
+        // another order, a precomposed base) compose alike.
+        utf8proc_int32_t nfc[32];
+        auto length =
+            utf8proc_decompose(reinterpret_cast<utf8proc_uint8_t const*>(m_next), p - m_next, nfc, 32,
+                               static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_STABLE));
+        if (length > 0 && length <= 32)
+            length = utf8proc_normalize_utf32(
+                nfc, length, static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+        else
+            length = 0; // malformed bytes: the first code point as decoded
+        m_group[0] = length > 0 ? static_cast<char32_t>(nfc[0]) : cp;
     } else {
         m_group[0] = cp;
     }

@@ -1,6 +1,7 @@
 #include "bv/string.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,6 +62,24 @@ TEST(Utf8Iterator, NfcTakesAtMostThreeMarks)
     EXPECT_EQ(it.consumed(), 7u);
     ASSERT_TRUE(it.import_next_nfc_codepoint());
     EXPECT_EQ(it.value(), 0x303u);
+}
+
+TEST(Utf8Iterator, NfcTreatsEquivalentSpellingsAlike)
+{
+    // e with dot below and acute, spelled three canonically equivalent ways:
+    // marks in either order, or a precomposed e-acute with the dot below.
+    for (char const* text : {"e\xCC\xA3\xCC\x81", "e\xCC\x81\xCC\xA3", "\xC3\xA9\xCC\xA3"}) {
+        utf8_iterator it(text);
+        ASSERT_TRUE(it.import_next_nfc_codepoint());
+        EXPECT_EQ(it.value(), 0x1EB9u) << text; // e with dot below; the acute has no composite
+        EXPECT_EQ(it.consumed(), std::char_traits<char>::length(text));
+        EXPECT_FALSE(it.import_next_nfc_codepoint());
+    }
+    // A malformed byte before a mark reads as U+FFFD, group consumed.
+    utf8_iterator bad("\xFF\xCC\x81");
+    ASSERT_TRUE(bad.import_next_nfc_codepoint());
+    EXPECT_EQ(bad.value(), 0xFFFDu);
+    EXPECT_EQ(bad.consumed(), 3u);
 }
 
 TEST(Utf8Iterator, NfdDecomposesPrecomposedCharacters)
