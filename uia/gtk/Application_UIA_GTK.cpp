@@ -1,5 +1,6 @@
 #include "UIA/GTK/Binding.h"
 
+#include "Callback_UIA_GTK.h"
 #include "UIA/ApplicationDelegate.h"
 #include "UIA/CLI.h"
 
@@ -19,7 +20,7 @@ namespace {
 // must not be interrupted.
 gboolean onTerminationSignal(gpointer data)
 {
-    static_cast<Binding*>(data)->requestTerminate();
+    callGuarded([data] { static_cast<Binding*>(data)->requestTerminate(); });
     return G_SOURCE_CONTINUE;
 }
 

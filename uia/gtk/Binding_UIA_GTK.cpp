@@ -1,5 +1,6 @@
 #include "UIA/GTK/Binding.h"
 
+#include "Callback_UIA_GTK.h"
 #include "Input_UIA_GTK.h"
 #include "UIA/Application.h"
 #include "UIA/ApplicationDelegate.h"
@@ -43,7 +44,7 @@ private:
     {
         auto* self = static_cast<TimerBridge*>(data);
         self->m_source = g_timeout_add(self->m_interval, &TimerBridge::fire, self);
-        self->notifySubscribers();
+        callGuarded([self] { self->notifySubscribers(); });
         return G_SOURCE_REMOVE;
     }
 
@@ -114,7 +115,7 @@ GdkCursorType fallbackCursor(DETAIL::ePlatformCursor cursor)
 
 void onScreensChanged(GdkScreen*, gpointer data)
 {
-    static_cast<Binding*>(data)->screensChanged();
+    callGuarded([data] { static_cast<Binding*>(data)->screensChanged(); });
 }
 
 void onPrepareForSleep(GDBusConnection*, char const*, char const*, char const*, char const*,
@@ -124,7 +125,7 @@ void onPrepareForSleep(GDBusConnection*, char const*, char const*, char const*, 
         return;
     gboolean goingToSleep = FALSE;
     g_variant_get(parameters, "(b)", &goingToSleep);
-    static_cast<Binding*>(data)->powerSignal(goingToSleep);
+    callGuarded([data, goingToSleep] { static_cast<Binding*>(data)->powerSignal(goingToSleep); });
 }
 
 void onSystemBus(GObject*, GAsyncResult* result, gpointer data)
@@ -148,7 +149,7 @@ void dispatchToGtk(GdkEvent* event, gpointer)
 
 void dispatchThroughBinding(GdkEvent* event, gpointer data)
 {
-    static_cast<Binding*>(data)->dispatchEvent(event);
+    callGuarded([event, data] { static_cast<Binding*>(data)->dispatchEvent(event); });
 }
 
 } // namespace
@@ -413,6 +414,14 @@ void Binding::dispatchEvent(void* gdkEvent)
         }
     }
     gtk_main_do_event(event);
+}
+
+void callbackFailed(std::exception_ptr error) noexcept
+{
+    if (auto* binding = dynamic_cast<Binding*>(DETAIL::getPlatformBinding()))
+        binding->getLoop().taskFailed(std::move(error));
+    else
+        std::terminate();
 }
 
 bool openURL(char const* url)

@@ -2,35 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace BV::UIA::GTK {
-
-namespace {
-
-struct ImmediateTask
-{
-    MainLoop* loop;
-    DETAIL::MainLoop::Task task;
-};
-
-gboolean runImmediate(gpointer data)
-{
-    auto* t = static_cast<ImmediateTask*>(data);
-    try {
-        t->task();
-    } catch (...) {
-        t->loop->taskFailed(std::current_exception());
-    }
-    return G_SOURCE_REMOVE;
-}
-
-void freeImmediate(gpointer data)
-{
-    delete static_cast<ImmediateTask*>(data);
-}
-
-} // namespace
 
 struct DelayedTask
 {
@@ -41,8 +16,8 @@ struct DelayedTask
     static gboolean run(gpointer data)
     {
         auto* t = static_cast<DelayedTask*>(data);
-        t->loop->forget(t->token);
         try {
+            t->loop->forget(t->token);
             t->task();
         } catch (...) {
             t->loop->taskFailed(std::current_exception());
@@ -56,20 +31,24 @@ MainLoop::MainLoop() = default;
 
 MainLoop::~MainLoop()
 {
-    std::lock_guard lock(m_mutex);
-    for (auto& [token, source] : m_sources) {
+    // Tasks not yet run go with the loop; their function objects are
+    // destroyed outside the lock.
+    std::map<Token, GSource*> sources;
+    {
+        std::lock_guard lock(m_mutex);
+        sources.swap(m_sources);
+    }
+    for (auto& [token, source] : sources) {
         g_source_destroy(source);
         g_source_unref(source);
     }
-    m_sources.clear();
 }
 
 void MainLoop::post(Task task)
 {
     // An idle source of default priority: always after the current event,
     // from any thread, and not starved by redraws.
-    g_idle_add_full(G_PRIORITY_DEFAULT, runImmediate, new ImmediateTask{this, std::move(task)},
-                    freeImmediate);
+    schedule(g_idle_source_new(), std::move(task));
 }
 
 MainLoop::Token MainLoop::postAfter(std::chrono::nanoseconds delay, Task task)
@@ -77,9 +56,15 @@ MainLoop::Token MainLoop::postAfter(std::chrono::nanoseconds delay, Task task)
     auto const ns = std::max<std::int64_t>(delay.count(), 0);
     // GLib's timeouts count milliseconds: round up, never fire early.
     auto const ms = static_cast<guint>(std::min<std::int64_t>((ns + 999999) / 1000000, G_MAXUINT));
+    return schedule(g_timeout_source_new(ms), std::move(task));
+}
+
+MainLoop::Token MainLoop::schedule(GSource* source, Task task)
+{
+    // Every task is kept in the table until it ran or was cancelled, so that
+    // a loop that goes away takes its pending tasks with it.
     std::lock_guard lock(m_mutex);
     Token const token = m_next++;
-    GSource* source = g_timeout_source_new(ms);
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, DelayedTask::run, new DelayedTask{this, token, std::move(task)},
                           DelayedTask::free);
@@ -121,7 +106,7 @@ void MainLoop::quit()
         gtk_main_quit();
 }
 
-void MainLoop::taskFailed(std::exception_ptr error)
+void MainLoop::taskFailed(std::exception_ptr error) noexcept
 {
     if (!m_error)
         m_error = error;

@@ -1,5 +1,6 @@
 #include "Menu_UIA_GTK.h"
 
+#include "Callback_UIA_GTK.h"
 #include "UIA/Keys.h"
 
 namespace BV::UIA::GTK {
@@ -238,19 +239,19 @@ void MenuShellView::onActivate(GtkMenuItem* widget, gpointer data)
         view->syncing = false;
     }
     // The command may replace the menus: nothing of the view is used after.
-    item->onItemClicked();
+    callGuarded([item] { item->onItemClicked(); });
 }
 
 gboolean MenuShellView::onCanActivateAccel(GtkWidget*, guint, gpointer data)
 {
     // The platform validates an item before its shortcut triggers it; a
     // disabled item is made insensitive, which GTK's own check then refuses.
-    return static_cast<ItemView*>(data)->item->validate();
+    return callGuarded(FALSE, [data] { return gboolean(static_cast<ItemView*>(data)->item->validate()); });
 }
 
 void MenuShellView::onShow(GtkWidget*, gpointer data)
 {
-    static_cast<MenuShellView*>(data)->validateAll();
+    callGuarded([data] { static_cast<MenuShellView*>(data)->validateAll(); });
 }
 
 } // namespace BV::UIA::GTK

@@ -1,5 +1,6 @@
 #include "Window_UIA_GTK.h"
 
+#include "Callback_UIA_GTK.h"
 #include "DeviceContext_UIA_GTK.h"
 #include "Input_UIA_GTK.h"
 #include "UIA/Application.h"
@@ -105,58 +106,99 @@ bool WindowImpl::createWindowAndAttach(WindowBase::CreateData const& data, eWind
 
     m_im = gtk_im_multicontext_new();
     connect(
-        m_im, "commit", +[](GtkIMContext*, char* text, gpointer d) { self(d)->onCommit(text); }, this);
+        m_im, "commit",
+        +[](GtkIMContext*, char* text, gpointer d) { callGuarded([=] { self(d)->onCommit(text); }); }, this);
     connect(
-        m_im, "preedit-changed", +[](GtkIMContext*, gpointer d) { self(d)->onPreeditChanged(); }, this);
+        m_im, "preedit-changed",
+        +[](GtkIMContext*, gpointer d) { callGuarded([=] { self(d)->onPreeditChanged(); }); }, this);
 
     connect(
-        m_window, "delete-event", +[](GtkWidget*, GdkEvent*, gpointer d) { return self(d)->onDelete(); },
+        m_window, "delete-event",
+        +[](GtkWidget*, GdkEvent*, gpointer d) {
+            return callGuarded(gboolean(TRUE), [=] { return self(d)->onDelete(); });
+        },
         this);
     connect(
-        m_window, "destroy", +[](GtkWidget*, gpointer d) { self(d)->onDestroyed(); }, this);
+        m_window, "destroy", +[](GtkWidget*, gpointer d) { callGuarded([=] { self(d)->onDestroyed(); }); },
+        this);
     connect(
         m_window, "key-press-event",
-        +[](GtkWidget*, GdkEventKey* e, gpointer d) { return self(d)->onKey(e); }, this);
+        +[](GtkWidget*, GdkEventKey* e, gpointer d) {
+            return callGuarded(gboolean(TRUE), [=] { return self(d)->onKey(e); });
+        },
+        this);
     connect(
         m_window, "key-release-event",
-        +[](GtkWidget*, GdkEventKey* e, gpointer d) { return self(d)->onKey(e); }, this);
+        +[](GtkWidget*, GdkEventKey* e, gpointer d) {
+            return callGuarded(gboolean(TRUE), [=] { return self(d)->onKey(e); });
+        },
+        this);
     connect(
         m_window, "configure-event",
-        +[](GtkWidget*, GdkEventConfigure* e, gpointer d) { return self(d)->onConfigure(e); }, this);
+        +[](GtkWidget*, GdkEventConfigure* e, gpointer d) {
+            return callGuarded(gboolean(FALSE), [=] { return self(d)->onConfigure(e); });
+        },
+        this);
     connect(
         m_window, "window-state-event",
-        +[](GtkWidget*, GdkEventWindowState* e, gpointer d) { return self(d)->onWindowState(e); }, this);
-    connect(
-        m_window, "notify::is-active", +[](GObject*, GParamSpec*, gpointer d) { self(d)->onActiveChanged(); },
+        +[](GtkWidget*, GdkEventWindowState* e, gpointer d) {
+            return callGuarded(gboolean(FALSE), [=] { return self(d)->onWindowState(e); });
+        },
         this);
     connect(
-        m_area, "draw", +[](GtkWidget*, cairo_t* cr, gpointer d) { return self(d)->onDraw(cr); }, this);
+        m_window, "notify::is-active",
+        +[](GObject*, GParamSpec*, gpointer d) { callGuarded([=] { self(d)->onActiveChanged(); }); }, this);
+    connect(
+        m_area, "draw",
+        +[](GtkWidget*, cairo_t* cr, gpointer d) {
+            return callGuarded(gboolean(TRUE), [=] { return self(d)->onDraw(cr); });
+        },
+        this);
     connect(
         m_area, "button-press-event",
-        +[](GtkWidget*, GdkEventButton* e, gpointer d) { return self(d)->onButton(e); }, this);
-    connect(
-        m_area, "button-release-event",
-        +[](GtkWidget*, GdkEventButton* e, gpointer d) { return self(d)->onButton(e); }, this);
-    connect(
-        m_area, "motion-notify-event",
-        +[](GtkWidget*, GdkEventMotion* e, gpointer d) { return self(d)->onMotion(e); }, this);
-    connect(
-        m_area, "enter-notify-event",
-        +[](GtkWidget*, GdkEventCrossing* e, gpointer d) { return self(d)->onCrossing(e); }, this);
-    connect(
-        m_area, "leave-notify-event",
-        +[](GtkWidget*, GdkEventCrossing* e, gpointer d) { return self(d)->onCrossing(e); }, this);
-    connect(
-        m_area, "scroll-event",
-        +[](GtkWidget*, GdkEventScroll* e, gpointer d) { return self(d)->onScroll(e); }, this);
-    connect(
-        m_area, "size-allocate",
-        +[](GtkWidget*, GtkAllocation* r, gpointer d) { self(d)->onSizeAllocate(r); }, this);
-    connect(
-        m_area, "notify::scale-factor", +[](GObject*, GParamSpec*, gpointer d) { self(d)->onScaleChanged(); },
+        +[](GtkWidget*, GdkEventButton* e, gpointer d) {
+            return callGuarded(gboolean(TRUE), [=] { return self(d)->onButton(e); });
+        },
         this);
     connect(
-        m_area, "realize", +[](GtkWidget*, gpointer d) { self(d)->onRealize(); }, this);
+        m_area, "button-release-event",
+        +[](GtkWidget*, GdkEventButton* e, gpointer d) {
+            return callGuarded(gboolean(TRUE), [=] { return self(d)->onButton(e); });
+        },
+        this);
+    connect(
+        m_area, "motion-notify-event",
+        +[](GtkWidget*, GdkEventMotion* e, gpointer d) {
+            return callGuarded(gboolean(TRUE), [=] { return self(d)->onMotion(e); });
+        },
+        this);
+    connect(
+        m_area, "enter-notify-event",
+        +[](GtkWidget*, GdkEventCrossing* e, gpointer d) {
+            return callGuarded(gboolean(FALSE), [=] { return self(d)->onCrossing(e); });
+        },
+        this);
+    connect(
+        m_area, "leave-notify-event",
+        +[](GtkWidget*, GdkEventCrossing* e, gpointer d) {
+            return callGuarded(gboolean(FALSE), [=] { return self(d)->onCrossing(e); });
+        },
+        this);
+    connect(
+        m_area, "scroll-event",
+        +[](GtkWidget*, GdkEventScroll* e, gpointer d) {
+            return callGuarded(gboolean(TRUE), [=] { return self(d)->onScroll(e); });
+        },
+        this);
+    connect(
+        m_area, "size-allocate",
+        +[](GtkWidget*, GtkAllocation* r, gpointer d) { callGuarded([=] { self(d)->onSizeAllocate(r); }); },
+        this);
+    connect(
+        m_area, "notify::scale-factor",
+        +[](GObject*, GParamSpec*, gpointer d) { callGuarded([=] { self(d)->onScaleChanged(); }); }, this);
+    connect(
+        m_area, "realize", +[](GtkWidget*, gpointer d) { callGuarded([=] { self(d)->onRealize(); }); }, this);
 
     if (m_standalone) {
         if (Application* app = Application::getApplication(); app && app->getMenu().isValid())
@@ -165,10 +207,14 @@ bool WindowImpl::createWindowAndAttach(WindowBase::CreateData const& data, eWind
     GP::Point const origin = desktopOrigin();
     gtk_window_move(window, a.position.x + origin.x, a.position.y + origin.y);
     gtk_widget_show_all(m_box);
-    applySizeLimits();
 
+    DispatchScope scope(*this);
     EventData none;
     sendEvent(kEventWindowCreated, &none, false);
+    // The desktop applies size limits while the user resizes: they are asked
+    // for once the window exists (and again when it is first shown).
+    if (m_window)
+        applySizeLimits();
     return true;
 }
 

@@ -1,8 +1,11 @@
 // Parts of the GTK binding that need no display: key values in both
-// directions, the modifier mapping, and opening URLs through GIO.
+// directions, the modifier mapping, opening URLs through GIO, and the GLib
+// main loop.
 
 #include "Input_UIA_GTK.h"
 #include "Menu_UIA_GTK.h"
+#include "UIA/EventTimerManager.h"
+#include "UIA/Events.h"
 #include "UIA/GTK/Binding.h"
 #include "UIA/Keys.h"
 
@@ -10,6 +13,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,3 +161,52 @@ TEST(GtkKeys, MenuKeyEquivalentsBecomeGtkAccelerators)
 }
 
 } // namespace
+
+// --- the GLib main loop (no display needed) ------------------------------------------
+
+struct Thrower : EventTarget
+{
+    int ticks = 0;
+    bool onEvent(unsigned id, EventData*) override
+    {
+        if (id == kEventTimer && ++ticks == 1)
+            throw std::runtime_error("tick failed");
+        return true;
+    }
+};
+
+TEST(GtkMainLoop, AnExceptionOfATickEndsTheLoopAndTheLoopStaysUsable)
+{
+    GTK::Binding binding;
+    EventTimerManager manager(binding.createTimerBridge());
+    Thrower target;
+    HEventTimer timer = target.setEventTimer(0, 0);
+    // The exception does not unwind through GLib's C frames: it comes out
+    // where the loop was run.
+    EXPECT_THROW(binding.getLoop().iterateUntil([] { return false; }, std::chrono::milliseconds(2000)),
+                 std::runtime_error);
+    // GLib finished its dispatch (an exception unwinding through it would
+    // have left the context acquired).
+    EXPECT_FALSE(g_main_context_is_owner(g_main_context_default()));
+    // The master timer and the task queue go on working.
+    bool ran = false;
+    binding.getLoop().post([&] { ran = true; });
+    EXPECT_TRUE(binding.getLoop().iterateUntil([&] { return ran && target.ticks >= 3; },
+                                               std::chrono::milliseconds(5000)));
+    target.killEventTimer(timer);
+}
+
+TEST(GtkMainLoop, TasksOfALoopThatIsGoneNeverRun)
+{
+    bool ran = false, delayedRan = false;
+    {
+        GTK::MainLoop loop;
+        loop.post([&] { ran = true; });
+        loop.postAfter(std::chrono::milliseconds(1), [&] { delayedRan = true; });
+    }
+    g_usleep(5000);
+    while (g_main_context_pending(nullptr))
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(delayedRan);
+}

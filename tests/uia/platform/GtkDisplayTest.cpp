@@ -1,5 +1,6 @@
-// The GTK binding on a real X display (the test command runs an Xvfb): real
-// windows, input injected with xdotool, screenshots taken with ImageMagick.
+// The GTK binding on an X display (only an Xvfb server, which the test
+// command starts): real windows, input injected with xdotool, screenshots
+// taken with ImageMagick.
 
 #include "TestDoubles.h"
 
@@ -31,6 +32,23 @@ bool isX11Display();
 namespace {
 
 bool g_displayOk = false;
+bool g_displayIsXvfb = false;
+
+// The tests inject keys and clicks: they run only on a virtual X server
+// (the test command starts one), never on somebody's desktop. Xvfb names its
+// input devices after itself.
+bool isXvfb()
+{
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (!seat)
+        return false;
+    GList* devices = gdk_seat_get_slaves(seat, GDK_SEAT_CAPABILITY_ALL);
+    bool found = false;
+    for (GList* d = devices; d; d = d->next)
+        found = found || g_str_has_prefix(gdk_device_get_name(GDK_DEVICE(d->data)), "Xvfb ");
+    g_list_free(devices);
+    return found;
+}
 
 // Runs a program to its end; its exit status.
 int run(std::vector<std::string> const& argv, std::vector<std::string> const& env = {})
@@ -160,6 +178,7 @@ protected:
     {
         if (std::getenv("DISPLAY"))
             g_displayOk = gtk_init_check(nullptr, nullptr);
+        g_displayIsXvfb = g_displayOk && isX11Display() && isXvfb();
     }
 
     void SetUp() override
@@ -168,6 +187,8 @@ protected:
             GTEST_SKIP() << "needs an X display (the test command starts Xvfb)";
         ASSERT_TRUE(g_displayOk) << "cannot open the display " << std::getenv("DISPLAY");
         ASSERT_TRUE(isX11Display());
+        if (!g_displayIsXvfb)
+            GTEST_SKIP() << "injects input: runs only on an Xvfb server (scripts/test starts one)";
         binding = std::make_unique<GTK::Binding>();
         module = std::make_unique<TestModule>(log);
         ASSERT_TRUE(module->create());
@@ -266,6 +287,19 @@ TEST_F(GtkDisplay, PaintedPictureArrivesOnScreenPixelForPixel)
 
 TEST_F(GtkDisplay, MouseAndWheelArriveAsNumberedEvents)
 {
+    // A generous double-click time: a loaded machine must not split the
+    // double click below into two single ones.
+    GtkSettings* settings = gtk_settings_get_default();
+    gint doubleClickTime = 0;
+    g_object_get(settings, "gtk-double-click-time", &doubleClickTime, nullptr);
+    g_object_set(settings, "gtk-double-click-time", 3000, nullptr);
+    struct Restore
+    {
+        GtkSettings* settings;
+        gint time;
+        ~Restore() { g_object_set(settings, "gtk-double-click-time", time, nullptr); }
+    } restore{settings, doubleClickTime};
+
     PatternWindow window(log);
     window.create(createData(200, 120, "Mouse"));
     unsigned long const id = showAndFocus(window);
@@ -398,6 +432,37 @@ TEST_F(GtkDisplay, MenuShortcutAndMenuClickArriveAsCommands)
     xdotool({"key", "ctrl+q"});
     EXPECT_TRUE(waitForLine("app 10002 allow=1"));
     EXPECT_TRUE(app->isQuitRequested());
+}
+
+TEST_F(GtkDisplay, SizeLimitsAreAskedAfterCreationAndHoldTheContentSize)
+{
+    PatternWindow window(log);
+    auto const base = window.handler;
+    window.handler = [&](unsigned id, EventData* data) {
+        if (id != kEventWindowSizeLimits)
+            return base(id, data);
+        auto* limits = static_cast<SizeLimitsEventData*>(data);
+        limits->flags = SizeLimitsEventData::kMinimumValid | SizeLimitsEventData::kMaximumValid;
+        limits->minWidth = 150;
+        limits->minHeight = 100;
+        limits->maxWidth = 400;
+        limits->maxHeight = 300;
+        return true;
+    };
+    window.create(createData(200, 120, "Limits", 0));
+    // Nothing is asked of the window before it exists.
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.front(), "win 1000000");
+    EXPECT_TRUE(log.contains("win 1000010"));
+    showAndFocus(window);
+    EXPECT_EQ(window.getSize(true), GP::Point(200, 120));
+
+    window.setSize(GP::Point(50, 40), true);
+    EXPECT_TRUE(waitFor([&] { return window.getSize(true) == GP::Point(150, 100); }))
+        << window.getSize(true).x << " x " << window.getSize(true).y;
+    window.setSize(GP::Point(1000, 900), true);
+    EXPECT_TRUE(waitFor([&] { return window.getSize(true) == GP::Point(400, 300); }))
+        << window.getSize(true).x << " x " << window.getSize(true).y;
 }
 
 TEST_F(GtkDisplay, CloseButtonRunsTheCloseRequest)

@@ -44,11 +44,13 @@ public:
     // Runs the loop until the predicate holds or the time is up (tests);
     // raises a task's exception like run().
     bool iterateUntil(std::function<bool()> const& predicate, std::chrono::milliseconds timeout);
-    // A task raised an exception: keep it for run() and end the loop.
-    void taskFailed(std::exception_ptr error);
+    // A task or a callback raised an exception: keep it for run() and end
+    // the loop.
+    void taskFailed(std::exception_ptr error) noexcept;
 
 private:
     friend struct DelayedTask;
+    Token schedule(GSource* source, Task task);
     void forget(Token token);
     GSource* take(Token token);
     void rethrowPending();
