@@ -133,8 +133,13 @@ void MenuItemModel::onItemClicked()
 
 bool MenuItemModel::validate()
 {
-    if (command == 0 || !menu)
+    if (!menu)
         return true;
+    if (command == 0) {
+        // Sends nothing and is always enabled.
+        menu->setItemEnabled(*this, true);
+        return true;
+    }
     HMenu const handle(menu);
     MenuEventData data;
     data.command = command;

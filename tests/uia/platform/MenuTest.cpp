@@ -166,10 +166,14 @@ TEST_F(Menus, ItemsWithoutTargetAnywhereSendNothing)
     log.lines.clear();
     loose.getPlatformMenu()->getItem(0)->onItemClicked();
     EXPECT_TRUE(log.lines.empty());
-    // Command 0: always enabled, never sent.
+    // Command 0: always enabled once validated, never sent.
     loose.insertCommandAt(-1, "Nothing", 0, kMenuFlagDisabled, 0);
-    EXPECT_TRUE(loose.getPlatformMenu()->getItem(1)->validate());
-    EXPECT_FALSE(HEADLESS::Binding::chooseMenuItem(*loose.getPlatformMenu()->getItem(1)));
+    MenuItemModel* nothing = loose.getPlatformMenu()->getItem(1);
+    EXPECT_FALSE(nothing->enabled);
+    EXPECT_TRUE(nothing->validate());
+    EXPECT_TRUE(nothing->enabled);
+    EXPECT_FALSE(HEADLESS::Binding::chooseMenuItem(*nothing));
+    EXPECT_TRUE(log.lines.empty());
 }
 
 } // namespace

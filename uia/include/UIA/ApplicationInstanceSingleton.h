@@ -21,9 +21,9 @@ public:
     static bool hasConflictingInstance(std::string const& id, Mode mode = kModeDefault);
 
     // The lock file of an id: <runtime directory>/<id>.lock, the runtime
-    // directory being $XDG_RUNTIME_DIR, else a private folder in the
-    // temporary directory. Characters other than letters, digits, '-', '_'
-    // and '.' in the id become '_'.
+    // directory being $XDG_RUNTIME_DIR, else the user's cache folder
+    // ($XDG_CACHE_HOME or ~/.cache); empty when neither exists. Characters
+    // other than letters, digits, '-', '_' and '.' in the id become '_'.
     static std::string getLockFilePath(std::string const& id);
 
     // Gives up a lock held by this process (tests).
