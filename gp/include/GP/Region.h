@@ -165,6 +165,8 @@ private:
     // addFast steps.
     bool checkTrivials(Rect const& rect) noexcept;
     void mergeInBands(Rect const& rect);
+    Item* insertRectBeforeCurrentBand(Item* previousBand, Item* band, Rect const& part);
+    Item* setSingleBandItemTop(Item* previousBand, Item* band, std::int32_t top) noexcept;
     Item* mergeRectInBand(Item* bandStart, std::int32_t left, std::int32_t right);
     Item* mergePreviousBand(Item* previousBand, Item* band) noexcept;
     Item* splitBandAbove(Item* bandStart, std::int32_t y);

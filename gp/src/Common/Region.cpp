@@ -628,6 +628,31 @@ Region::Item* Region::mergePreviousBand(Item* previousBand, Item* band) noexcept
     return previousBand;
 }
 
+// Stretches the single-rectangle band up to top. When the band above is a
+// single rectangle with the same left and right that ends at top, the two
+// become one. Answers the band that remains.
+Region::Item* Region::setSingleBandItemTop(Item* previousBand, Item* band, std::int32_t top) noexcept
+{
+    band->m_data.top = top;
+    if (previousBand && isSingleBand(previousBand) && previousBand->m_data.left == band->m_data.left &&
+        previousBand->m_data.right == band->m_data.right && previousBand->m_data.bottom == top) {
+        previousBand->m_data.bottom = band->m_data.bottom;
+        unlink(band);
+        releaseItem(band);
+        return previousBand;
+    }
+    return band;
+}
+
+// Adds part (rows above the band) as a new single-rectangle band before it,
+// merged with the band above when that has the same span and touches it.
+// Answers the band now directly above the current one.
+Region::Item* Region::insertRectBeforeCurrentBand(Item* previousBand, Item* band, Rect const& part)
+{
+    insertBefore(band, part);
+    return mergePreviousBand(previousBand, band->m_pPrev);
+}
+
 Region::Item* Region::lastItemEndingAtOrAbove(std::int32_t y) const noexcept
 {
     // Items ending at or above y form a prefix of the list; walk from the
@@ -667,21 +692,14 @@ void Region::mergeInBands(Rect const& rect)
             std::int32_t const partBottom = std::min(rect.bottom, bandTop);
             if (partBottom == bandTop && isSingleBand(band) && band->m_data.left == rect.left &&
                 band->m_data.right == rect.right) {
-                band->m_data.top = y; // stretch the band upward
-                if (previousBand && isSingleBand(previousBand) && previousBand->m_data.left == rect.left &&
-                    previousBand->m_data.right == rect.right && previousBand->m_data.bottom == y) {
-                    previousBand->m_data.bottom = band->m_data.bottom;
-                    unlink(band);
-                    releaseItem(band);
-                    band = previousBand;
-                }
+                band = setSingleBandItemTop(previousBand, band, y);
                 y = bandBottom;
                 previousBand = band;
                 band = bandEnd(band);
                 continue;
             }
-            insertBefore(band, Rect(rect.left, y, rect.right, partBottom));
-            previousBand = mergePreviousBand(previousBand, band->m_pPrev);
+            previousBand =
+                insertRectBeforeCurrentBand(previousBand, band, Rect(rect.left, y, rect.right, partBottom));
             y = partBottom;
             if (rect.bottom <= bandTop)
                 return;
