@@ -57,6 +57,7 @@ TEST(QDQ7UpdaterConfig, TheProductsRecordIsBoundToItsLogic)
     auto const config = createQDQ7UpdaterConfig(logic);
     EXPECT_EQ(config->productName, "Quillon Deckmate Q7");
     EXPECT_EQ(config->productShortName, "QDQ7");
+    EXPECT_EQ(config->productShortName2, "QDQ7");
     EXPECT_EQ(config->applicationName, "QDQ7 Updater");
     EXPECT_EQ(config->windowTitle, "QDQ7 Updater");
     EXPECT_EQ(config->applicationTitle, "QUILLON DECKMATE Q7 UPDATER");

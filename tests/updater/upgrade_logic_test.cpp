@@ -98,9 +98,24 @@ TEST_P(UpdatePaths, RunLikeTheWizard)
     ASSERT_TRUE(m_config->resetIntoUpdateMode());
     EXPECT_TRUE(q7->inDFUMode());
 
+    // Whatever the outcome, the result follows the 5 s pause after the
+    // controller was let go.
+    std::atomic<int> finalWaits{0};
+    std::atomic<bool> connectedAtFinalWait{true};
+    std::atomic<int> cellAtFinalWait{-99};
+    onWait([&](std::chrono::milliseconds wait) {
+        if (wait == 5000ms) {
+            ++finalWaits;
+            connectedAtFinalWait = m_logic->device().m_bConnected;
+            cellAtFinalWait = readCell(m_cell);
+        }
+    });
     ASSERT_TRUE(m_config->performUpdate(m_cell));
     int const result = waitForResult(m_cell);
     EXPECT_EQ(result, c.result);
+    EXPECT_EQ(finalWaits, 1);
+    EXPECT_FALSE(connectedAtFinalWait);
+    EXPECT_EQ(cellAtFinalWait, 0);
     EXPECT_FALSE(m_config->isUpdateRunning());
     EXPECT_FALSE(m_logic->device().m_bConnected) << "the worker disconnects in every case";
     EXPECT_EQ(wireSummary(*q7), c.wire);
