@@ -353,9 +353,14 @@ bool DFUDevice::writeImage(std::uint8_t const* image, std::uint32_t length, DFU:
             state = DFU::dfuMANIFEST;
             break;
         case DFU::dfuMANIFEST:
+            if (tolerant && tolerantPeriods == kMaxTolerantPeriods) {
+                status.bStatus = DFU::errUNKNOWN;
+                return false;
+            }
             ProtocolWaits::wait(period);
             if (tolerant) {
-                if (!readState(state) || ++tolerantPeriods > kMaxTolerantPeriods) {
+                ++tolerantPeriods;
+                if (!readState(state)) {
                     status.bStatus = DFU::errUNKNOWN;
                     return false;
                 }

@@ -630,7 +630,10 @@ TEST_F(DFUTest, TolerantManifestationThatNeverEndsIsGivenUp)
     EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
     EXPECT_EQ(status.bStatus, DFU::errUNKNOWN);
     auto const w = waits();
-    EXPECT_EQ(std::count(w.begin(), w.end(), 1000), 301) << "a bound of 300 one-second periods";
+    EXPECT_EQ(std::count(w.begin(), w.end(), 1000), 300) << "a bound of 300 one-second periods";
+    auto const requests = wire();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), tWire{"GETSTATE", 0, 1}), 301)
+        << "the state after the last block, then once per period";
 }
 
 TEST_F(DFUTest, AbortAndReturnFromAnInterruptedDownload)
