@@ -298,6 +298,11 @@ TEST_F(StartupTest, ClosingTheMainWindowQuits)
     EXPECT_TRUE(module.app->isQuitRequested());
     binding.getLoop().runPending();
     EXPECT_TRUE(binding.getLoop().isQuitRequested());
+    // Once the application decided to quit, a further request from the
+    // system terminates at once without asking it again.
+    module.app->refuseQuit = true;
+    EXPECT_TRUE(delegate.shouldTerminate());
+    EXPECT_TRUE(log.lines.empty());
     delegate.terminate();
 }
 

@@ -71,6 +71,40 @@ TEST_F(Windows, CreationShowAndPaintAtScaleOneAndTwo)
     EXPECT_FALSE(impl->paint()); // nothing invalid
 }
 
+TEST_F(Windows, InvalidatingARegionRepaintsOnlyWhereItLies)
+{
+    TestWindow window(log, "win");
+    std::uint32_t colour = 0xFF111111u;
+    window.handler = [&](unsigned id, EventData* data) {
+        if (id != kEventWindowPaint)
+            return false;
+        UIA::Picture picture;
+        picture.setSize(60, 40);
+        picture.fillArea(0, 0, 60, 40, colour);
+        static_cast<PaintEventData*>(data)->deviceContext->updateFromPicture(picture, false);
+        return true;
+    };
+    window.create(createData(60, 40));
+    window.show(true);
+    auto* impl = HEADLESS::WindowImpl::of(window);
+    ASSERT_TRUE(impl->paint());
+
+    colour = 0xFF222222u;
+    GP::Region region;
+    region.addFast(GP::Rect(5, 5, 10, 10));
+    region.addFast(GP::Rect(20, 8, 30, 12));
+    window.invalidateRegion(region);
+    EXPECT_TRUE(impl->getInvalidRegion() == region); // each rectangle, not the whole window
+    ASSERT_TRUE(impl->paint());
+    // One pass over the region's bounding rectangle; nothing outside it.
+    EXPECT_EQ(impl->getScreen().pixel(5, 5), 0xFF222222u);
+    EXPECT_EQ(impl->getScreen().pixel(29, 11), 0xFF222222u);
+    EXPECT_EQ(impl->getScreen().pixel(4, 5), 0xFF111111u);
+    EXPECT_EQ(impl->getScreen().pixel(30, 11), 0xFF111111u);
+    EXPECT_EQ(impl->getScreen().pixel(29, 12), 0xFF111111u);
+    EXPECT_TRUE(impl->getInvalidRegion().isEmpty());
+}
+
 TEST_F(Windows, FullScreenOnlyForResizableStandaloneWindows)
 {
     TestWindow fixed(log, "fixed"), free(log, "free");
