@@ -267,6 +267,20 @@ TEST(ResourceStorage, ReadsCompiledResources)
     EXPECT_EQ(s.readU8(), 42);
     EXPECT_EQ(s.getState(), IStorage::eEnd);
     bv::compiled_resources::unregister_resource(bv::symbol("TTFx"), 1);
+
+    // By name: the resource's name alone is the key, whatever its type.
+    static char const sheet[] = "Pane { }";
+    bv::compiled_resources::register_resource(
+        bv::symbol("skin/Styles.txt"),
+        bv::compiled_resources::byte_range(reinterpret_cast<std::uint8_t const*>(sheet), sizeof sheet - 1));
+    ResourceStream byName;
+    ASSERT_TRUE(byName.init(nullptr, "skin/Styles.txt", makeFourCharCode("TEXT")));
+    std::string text(8, '\0');
+    EXPECT_EQ(byName.read(text.data(), 8), 8u);
+    EXPECT_EQ(text, "Pane { }");
+    EXPECT_EQ(byName.getState(), IStorage::eEnd);
+    EXPECT_EQ(byName.getPos64(), 8);
+    bv::compiled_resources::unregister_resource(bv::symbol("skin/Styles.txt"));
 }
 
 TEST(ResourceStorage, MissingResourceReportsOnStandardError)
