@@ -24,8 +24,8 @@ clock::duration scaled(clock::duration wait) noexcept
     double const factor = scale();
     if (factor == 1.0)
         return wait;
-    return std::chrono::duration_cast<clock::duration>(std::chrono::duration<double, clock::period>(
-        static_cast<double>(wait.count()) * factor));
+    return std::chrono::duration_cast<clock::duration>(
+        std::chrono::duration<double, clock::period>(static_cast<double>(wait.count()) * factor));
 }
 
 void sleep_for(clock::duration wait)
