@@ -237,6 +237,12 @@ void DFUDevice::reconnect(USBDeviceOSHandle const& handle, USBDeviceFilter const
 
 bool DFUDevice::writeDFUData(DFUClient::Payload const& payload, DFU::GetStatus& status)
 {
+    // A block never holds more than the payload record carries.
+    if (payload.wLength > DFUClient::kMaxBlockSize) {
+        Logging::traceError("%s: DFU_DNLOAD of %u bytes refused, a block holds at most %u\n", kCategory,
+                       unsigned(payload.wLength), unsigned(DFUClient::kMaxBlockSize));
+        return false;
+    }
     Status const result = sendRequest(DFU::kRequestTypeOut, DFU::kRequestDnload, payload.wBlockNum,
                                       payload.wLength, const_cast<std::uint8_t*>(payload.data));
     if (result != kStatusSuccess) {

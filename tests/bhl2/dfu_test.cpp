@@ -648,6 +648,10 @@ TEST_F(DFUTest, AbortAndReturnFromAnInterruptedDownload)
     payload.wLength = 1000;
     std::memcpy(payload.data, image.data(), 1000);
     DFU::GetStatus status{};
+    payload.wLength = DFUClient::kMaxBlockSize + 1;
+    EXPECT_FALSE(m_device.writeDFUData(payload, status)) << "longer than the payload record";
+    EXPECT_TRUE(dnloads().empty());
+    payload.wLength = 1000;
     ASSERT_TRUE(m_device.writeDFUData(payload, status));
     EXPECT_EQ(status.bState, DFU::dfuDNLOAD_IDLE);
     ASSERT_TRUE(m_device.sendDFUAbort());
