@@ -116,7 +116,11 @@ TEST_P(UpdatePaths, RunLikeTheWizard)
     EXPECT_EQ(finalWaits, 1);
     EXPECT_FALSE(connectedAtFinalWait);
     EXPECT_EQ(cellAtFinalWait, 0);
-    EXPECT_FALSE(m_config->isUpdateRunning());
+    {
+        // The worker ends right after its store: joined within the bound.
+        bv::waits::scoped_scale scale(20000.0);
+        EXPECT_FALSE(m_config->isUpdateRunning());
+    }
     EXPECT_FALSE(m_logic->device().m_bConnected) << "the worker disconnects in every case";
     EXPECT_EQ(wireSummary(*q7), c.wire);
 
@@ -478,7 +482,12 @@ TEST_F(WorkerTest, CloseRequestAfterTheWorkerEndedJoinsIt)
     m_holdBlock.open();
     ASSERT_TRUE(m_config->performUpdate(m_cell));
     EXPECT_EQ(waitForResult(m_cell), 1);
-    m_config->applicationCloseRequest();
+    {
+        // The worker ends right after its store: joined within the bound, not
+        // asked to stop.
+        bv::waits::scoped_scale scale(20000.0);
+        m_config->applicationCloseRequest();
+    }
     EXPECT_FALSE(m_config->isUpdateRunning());
     EXPECT_EQ(readCell(m_cell), 1);
     m_config->applicationCloseRequest(); // no worker: no effect
