@@ -1,6 +1,7 @@
 #include "BHL2/USBDeviceOSImpl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace BV::BHL2 {
@@ -74,9 +75,18 @@ bool USBDevice::OSImpl::connect(std::uint32_t service)
     return true;
 }
 
+namespace {
+std::atomic<bool> s_bEchoConnectErrors{true};
+}
+
+void USBDevice::setEchoConnectErrors(bool echo) noexcept
+{
+    s_bEchoConnectErrors.store(echo, std::memory_order_relaxed);
+}
+
 void USBDevice::OSImpl::recordOpenFailure(USBDevice::Status status, std::string const& message)
 {
-    if (!message.empty())
+    if (!message.empty() && s_bEchoConnectErrors.load(std::memory_order_relaxed))
         std::fprintf(stderr, "%s\n", message.c_str());
     m_lastConnectError = statusAsString(status);
     if (!message.empty())

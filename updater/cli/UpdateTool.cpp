@@ -17,7 +17,6 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
-#include <sstream>
 
 namespace BV::UpdateTool {
 
@@ -151,58 +150,6 @@ std::optional<tOptions> parseArguments(std::vector<std::string> const& args, tHo
     return options;
 }
 
-// The USB library tells on the C standard error stream why a device it found
-// cannot be opened, in the same words that lastConnectError() answers. The tool
-// shows that reason itself, once, after its own line saying what failed: while
-// it looks for the controller, the stream writes to memory, and what was
-// written is passed on afterwards without the lines the tool shows anyway.
-// (The C library of this system lets a program replace stderr.)
-class CapturedStandardError
-{
-public:
-    CapturedStandardError()
-    {
-#if defined(__GLIBC__)
-        std::fflush(stderr);
-        m_stream = open_memstream(&m_buffer, &m_size);
-        if (m_stream) {
-            m_saved = stderr;
-            stderr = m_stream;
-        }
-#endif
-    }
-    ~CapturedStandardError()
-    {
-        release();
-    }
-    CapturedStandardError(CapturedStandardError const&) = delete;
-    CapturedStandardError& operator=(CapturedStandardError const&) = delete;
-
-    // Restores the stream; the text written to it meanwhile.
-    std::string release()
-    {
-        std::string text;
-#if defined(__GLIBC__)
-        if (m_stream) {
-            stderr = m_saved;
-            std::fclose(m_stream);
-            m_stream = nullptr;
-            if (m_buffer)
-                text.assign(m_buffer, m_size);
-            std::free(m_buffer);
-            m_buffer = nullptr;
-        }
-#endif
-        return text;
-    }
-
-private:
-    std::FILE* m_stream = nullptr;
-    std::FILE* m_saved = nullptr;
-    char* m_buffer = nullptr;
-    std::size_t m_size = 0;
-};
-
 // The download as the progress observer reports it (on the worker thread).
 struct tProgress
 {
@@ -291,14 +238,8 @@ void Session::describe(tReadOut const& device) const
 // `whyNot` holds the reason, which the caller shows with tellWhyNot.
 bool Session::lookFor(FirmwareUpdaterConfig::ConnectCallback const& step, std::string& whyNot)
 {
-    CapturedStandardError captured;
     bool const found = step();
-    std::string const written = captured.release();
     whyNot = found ? std::string() : m_logic.lastConnectError();
-    std::istringstream lines(written);
-    for (std::string line; std::getline(lines, line);)
-        if (line.empty() || whyNot.find(line) == std::string::npos)
-            *m_host.err << line << "\n";
     return found;
 }
 
@@ -507,6 +448,10 @@ int run(std::vector<std::string> const& args, tHost const& host)
         libInitialised = true;
     }
 
+    // The tool tells the user itself why a controller it found cannot be
+    // opened (after its own line saying what failed), so the USB library
+    // need not write the same words to standard error as well.
+    BHL2::USBDevice::setEchoConnectErrors(false);
     int status = eExitSuccess;
     {
         Session session(host);

@@ -82,6 +82,11 @@ public:
     // permission to open ... A udev rule ..."). Empty after a successful connect.
     std::string lastConnectError() const;
 
+    // Whether that explanation is also written to standard error when it is
+    // recorded (on by default). A program that shows lastConnectError() to
+    // its user itself turns it off, so that the user reads it once.
+    static void setEchoConnectErrors(bool echo) noexcept;
+
     bool isConnected() const noexcept { return m_bConnected; }
     USBDeviceOSHandle const& handle() const noexcept { return m_handle; }
     USBDeviceInfo const& deviceInfo() const noexcept { return m_deviceInfo; }
