@@ -2,6 +2,7 @@
 
 #include "GP/Stream.h"
 #include "PixelRows.h"
+#include "ScopedClip.h"
 #include "UIA/Picture.h"
 #include "UIA/ResourceFacade.h"
 #include "bv/string.h"
@@ -260,10 +261,7 @@ void Font::renderTextMultiline(Picture& picture, GP::Rect const& rect, GP::CharS
     if (!cache || utf8.empty() || rect.isEmpty()) {
         return;
     }
-    const bool clipWasActive = picture.isClipActive();
-    const GP::Rect savedClip = picture.getClipRect();
-    const GP::Point savedOrigin = picture.getOrigin();
-    picture.setClipRect(clipWasActive ? rect.intersection(savedClip) : rect);
+    const DETAIL::ScopedClip clipped(picture, rect);
 
     const std::string text(utf8.view()); // NUL-terminated for the iterator
     const std::int64_t newlines = std::count(text.begin(), text.end(), '\n');
@@ -302,13 +300,6 @@ void Font::renderTextMultiline(Picture& picture, GP::Rect const& rect, GP::CharS
         }
         line = newline + 1;
         baseline += h + lineSpacing;
-    }
-
-    picture.setOrigin(savedOrigin);
-    if (clipWasActive) {
-        picture.setClipRect(savedClip);
-    } else {
-        picture.resetClipRect();
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -319,13 +318,6 @@ void Picture::drawLine(int x0, int y0, int x1, int y1, std::uint32_t colour)
     }
 }
 
-void Picture::plotAA(int x, int y, std::uint32_t rgb, std::uint32_t alpha, GP::Rect const& area)
-{
-    if (alpha != 0 && area.contains(GP::Point(x, y))) {
-        setPixelUC(x, y, (alpha << 24) | rgb);
-    }
-}
-
 // Xiaolin Wu's line. Pixel centres lie on integer coordinates; each pixel gets
 // the colour with alpha a x coverage, rounded to the nearest integer.
 void Picture::drawLineAA(float fx0, float fy0, float fx1, float fy1, std::uint32_t colour)
@@ -372,10 +364,8 @@ void Picture::drawLineAA(float fx0, float fy0, float fx1, float fy1, std::uint32
             return;
         }
         const auto alpha = std::uint32_t(std::lround(a * std::clamp(coverage, 0.0, 1.0)));
-        if (steep) {
-            plotAA(int(minor), int(major), rgb, alpha, area);
-        } else {
-            plotAA(int(major), int(minor), rgb, alpha, area);
+        if (alpha != 0) {
+            setPixelUC(int(steep ? minor : major), int(steep ? major : minor), (alpha << 24) | rgb);
         }
     };
     auto fpart = [](double v) { return v - std::floor(v); };
@@ -487,25 +477,8 @@ void Picture::setAreaColor(GP::Rect const& rect, std::uint32_t colour)
 
 void Picture::copyAreaUC(int x, int y, int w, int h, Picture const& src, int sx, int sy)
 {
-    if (w <= 0 || h <= 0) {
-        return;
-    }
-    std::vector<std::uint32_t> copy;
-    std::uint32_t const* s = src.getRow(sy) + sx;
-    std::size_t stride = std::size_t(src.m_width);
-    if (&src == this) {
-        // Overlapping blocks of one picture: read from a copy.
-        copy.resize(std::size_t(w) * h);
-        for (int j = 0; j < h; ++j) {
-            std::memcpy(&copy[std::size_t(j) * w], s + j * stride, std::size_t(w) * 4);
-        }
-        s = copy.data();
-        stride = std::size_t(w);
-    }
-    std::uint32_t* d = pixelAt(x, y);
-    const PictureCombinerFunctors::CopySource functor;
-    for (int j = 0; j < h; ++j, d += m_width, s += stride) {
-        functor(d, s, w, *this, src);
+    if (w > 0 && h > 0) {
+        PictureCombiner<PictureCombinerFunctors::CopySource>(*this).applyBlock(x, y, w, h, src, sx, sy);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "UIA/Picture.h"
 
 #include "PixelRows.h"
+#include "ScopedClip.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace BV::UIA {
@@ -248,29 +250,12 @@ template<class Functor>
 void PictureCombiner<Functor>::combineStretchedApplySourceAnimation(GP::Rect const& dst, Picture const& src,
                                                                     unsigned frame, GP::Rect const* clip)
 {
-    Picture& p = m_destination;
-    const bool savedActive = p.m_clipActive;
-    const GP::Rect savedClip = p.m_clip;
-    const GP::Point savedOrigin = p.m_origin;
-    auto restore = [&] {
-        p.m_origin = savedOrigin;
-        if (savedActive) {
-            p.m_clipActive = true;
-            p.m_clip = savedClip;
-        } else {
-            p.resetClipRect();
-        }
-    };
-    auto narrowClip = [&](GP::Rect const& r) { p.setClipRect(savedActive ? r.intersection(savedClip) : r); };
-
     if (src.getResizableFlags() == 0) {
-        if (!clip) {
-            combineApplySourceAnimations(dst.left, dst.top, src, frame, nullptr);
-            return;
+        std::optional<ScopedClip> clipped;
+        if (clip) {
+            clipped.emplace(m_destination, *clip);
         }
-        narrowClip(*clip);
         combineApplySourceAnimations(dst.left, dst.top, src, frame, nullptr);
-        restore();
         return;
     }
 
@@ -310,7 +295,7 @@ void PictureCombiner<Functor>::combineStretchedApplySourceAnimation(GP::Rect con
     const int sr = int(inner[5]);
     const int st = int(inner[6]);
     const int sb = int(inner[7]);
-    narrowClip(clip ? *clip : dst);
+    const ScopedClip clipped(m_destination, clip ? *clip : dst);
     if (top > 0) {
         if (left > 0 && visible(0)) {
             combine(dst.left, dst.top, left, top, src, f.x, f.y);
@@ -342,7 +327,6 @@ void PictureCombiner<Functor>::combineStretchedApplySourceAnimation(GP::Rect con
             combine(xr, yb, right, bottom, src, sr, sb);
         }
     }
-    restore();
 }
 
 template class PictureCombiner<PictureCombinerFunctors::CopySource>;

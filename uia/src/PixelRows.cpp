@@ -254,17 +254,13 @@ void plotConstantLegacy(uint32_t* dst, int n, uint32_t c)
     }
 }
 
-// The rounding blend of BlendUsingAlpha and DyeUsingAlphaMask with weight k.
-inline uint32_t weightedChannel(uint32_t d, uint32_t s, uint32_t k)
+// The blend of BlendUsingAlpha and DyeUsingAlphaMask: every colour channel
+// moves from the destination towards the colour by k / 255 (both products
+// divided as div255); the destination's alpha stays.
+inline uint32_t weightedMix(uint32_t colour, uint32_t k, uint32_t d)
 {
-    const uint32_t v = d * (255 - k) + s * k;
-    return (v + (v >> 8) + 1) >> 8;
-}
-
-inline uint32_t weight(uint32_t a, uint32_t b)
-{
-    const uint32_t k = a * b;
-    return (k + (k >> 8) + 1) >> 8;
+    auto mix = [&](int shift) { return div255(channel(d, shift) * (255 - k) + channel(colour, shift) * k); };
+    return (d & 0xFF000000u) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
 }
 
 } // namespace
@@ -316,18 +312,12 @@ uint32_t copyLegacy(uint32_t s, uint32_t d)
 
 uint32_t blendUsingAlpha(uint32_t s, uint32_t d)
 {
-    const uint32_t k = weight(s >> 24, d >> 24);
-    return (d & 0xFF000000u) | (weightedChannel(channel(d, 16), channel(s, 16), k) << 16) |
-           (weightedChannel(channel(d, 8), channel(s, 8), k) << 8) |
-           weightedChannel(channel(d, 0), channel(s, 0), k);
+    return weightedMix(s, div255(alphaOf(s) * alphaOf(d)), d);
 }
 
 uint32_t dyeUsingAlphaMask(uint32_t mask, uint32_t dye, uint32_t d)
 {
-    const uint32_t k = weight(mask >> 24, dye >> 24);
-    return (d & 0xFF000000u) | (weightedChannel(channel(d, 16), channel(dye, 16), k) << 16) |
-           (weightedChannel(channel(d, 8), channel(dye, 8), k) << 8) |
-           weightedChannel(channel(d, 0), channel(dye, 0), k);
+    return weightedMix(dye, div255(alphaOf(mask) * alphaOf(dye)), d);
 }
 
 void plotRow(uint32_t* dst, int n, uint32_t colour, bool legacy)

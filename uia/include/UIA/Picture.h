@@ -174,7 +174,6 @@ private:
     }
     void plotH(int x, int y, int len, std::uint32_t colour);
     void plotV(int x, int y, int len, std::uint32_t colour);
-    void plotAA(int x, int y, std::uint32_t rgb, std::uint32_t alpha, GP::Rect const& area);
     void bresenham(int x0, int y0, int x1, int y1, std::uint32_t colour, GP::Rect const* area);
 
     std::unique_ptr<std::uint32_t[]> m_buffer; // capacity bytes, in whole words

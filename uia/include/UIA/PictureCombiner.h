@@ -75,6 +75,10 @@ public:
                                               GP::Rect const* clip);
 
 private:
+    friend class Picture; // copyAreaUC is the unclipped copy of one block
+
+    // The functor over the w x h block at (x, y), which lies inside the
+    // destination, reading src from (sx, sy); no clipping.
     void applyBlock(int x, int y, int w, int h, Picture const& src, int sx, int sy);
 
     Picture& m_destination;
