@@ -6,6 +6,7 @@
 //     uia-demo            (Ctrl+Q, the Quit item or the close button end it)
 
 #include "GP/Lib.h"
+#include "GP/ResourceStorage.h"
 #include "UIA/AppModule.h"
 #include "UIA/Application.h"
 #include "UIA/ApplicationInstanceSingleton.h"
@@ -185,7 +186,7 @@ class DemoModule : public UIA::AppModule
 public:
     bool init() override
     {
-        GP::Lib::init(UIA::makeFourCC("UIAD"), "UIA Demo");
+        GP::Lib::init(GP::makeFourCharCode("UIAD"), "UIA Demo");
         UIA::Lib::init();
         return attachApplication(new DemoApp);
     }

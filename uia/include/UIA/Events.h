@@ -3,6 +3,7 @@
 // with their records. Window events are in Window.h, input events in
 // InputEvents.h.
 
+#include "GP/ResourceStorage.h"
 #include "UIA/EventTarget.h"
 
 #include <cstdint>
@@ -10,12 +11,11 @@
 
 namespace BV::UIA {
 
-// Four characters packed big-endian into 32 bits ('quit' -> 0x71756974).
+// Four characters packed big-endian into 32 bits ('quit' -> 0x71756974), as a
+// command number.
 constexpr std::int32_t makeFourCC(char const (&c)[5]) noexcept
 {
-    return static_cast<std::int32_t>(
-        (std::uint32_t(std::uint8_t(c[0])) << 24) | (std::uint32_t(std::uint8_t(c[1])) << 16) |
-        (std::uint32_t(std::uint8_t(c[2])) << 8) | std::uint32_t(std::uint8_t(c[3])));
+    return static_cast<std::int32_t>(GP::makeFourCharCode(c));
 }
 
 enum : unsigned
