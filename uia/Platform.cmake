@@ -25,13 +25,7 @@ add_library(uia STATIC
   src/Window.cpp
 )
 target_include_directories(uia PUBLIC include)
-target_link_libraries(uia PUBLIC bv Threads::Threads PRIVATE qdq7_warnings)
-if(TARGET gp)
-  target_link_libraries(uia PUBLIC gp)
-endif()
-if(TARGET uia_graphics)
-  target_link_libraries(uia PUBLIC uia_graphics)
-endif()
+target_link_libraries(uia PUBLIC bv gp uia_graphics Threads::Threads PRIVATE qdq7_warnings)
 # The program's version text (the bundle's short version of the reference
 # desktop) comes from the project version.
 set_property(SOURCE src/AppModule.cpp APPEND PROPERTY
@@ -43,7 +37,7 @@ add_library(uia_headless STATIC
   headless/MainLoop_UIA_HEADLESS.cpp
   headless/Window_UIA_HEADLESS.cpp
 )
-target_include_directories(uia_headless PUBLIC headless/include)
+target_include_directories(uia_headless PUBLIC headless/include PRIVATE src)
 target_link_libraries(uia_headless PUBLIC uia PRIVATE qdq7_warnings)
 
 # The GTK 3 binding (X11 and Wayland).

@@ -1,5 +1,7 @@
 #include "UIA/HEADLESS/Binding.h"
 
+#include "GP/StringUtil.h"
+#include "PixelRows.h"
 #include "UIA/Application.h"
 #include "UIA/DeviceContext.h"
 #include "UIA/Lib.h"
@@ -25,37 +27,20 @@ public:
     {
         GP::Rect const area = m_clip.intersection(GP::Rect(0, 0, std::min(picture.getWidth(), m_screen.width),
                                                            std::min(picture.getHeight(), m_screen.height)));
+        // With alpha the picture goes over what the screen shows (source over
+        // destination, straight alpha), without it the picture is opaque.
         for (int y = area.top; y < area.bottom; ++y) {
-            std::uint32_t const* src = picture.getPixels() + std::size_t(y) * picture.getWidth();
-            std::uint32_t* dst = m_screen.pixels.data() + std::size_t(y) * m_screen.width;
-            for (int x = area.left; x < area.right; ++x)
-                dst[x] = alpha ? blend(dst[x], src[x]) : (src[x] | 0xFF000000u);
+            std::uint32_t const* src = picture.getRow(y) + area.left;
+            std::uint32_t* dst = m_screen.pixels.data() + std::size_t(y) * m_screen.width + area.left;
+            if (alpha)
+                DETAIL::copyRowNormal(dst, src, area.width());
+            else
+                DETAIL::opaqueRow(dst, src, area.width());
         }
     }
     float getBackingScaleFactor() const override { return m_scale; }
 
 private:
-    // Source over destination with straight (not premultiplied) alpha.
-    static std::uint32_t blend(std::uint32_t dst, std::uint32_t src)
-    {
-        unsigned const sa = src >> 24;
-        if (sa == 255)
-            return src;
-        if (sa == 0)
-            return dst;
-        unsigned const da = dst >> 24;
-        unsigned const outA = sa + da * (255 - sa) / 255;
-        if (outA == 0)
-            return 0;
-        std::uint32_t out = outA << 24;
-        for (int shift = 0; shift < 24; shift += 8) {
-            unsigned const s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
-            unsigned const c = (s * sa + d * da * (255 - sa) / 255 + outA / 2) / outA;
-            out |= std::min(c, 255u) << shift;
-        }
-        return out;
-    }
-
     Screen& m_screen;
     GP::Rect m_clip;
     float m_scale;
@@ -77,22 +62,6 @@ bool isModifierKey(unsigned evdev)
     default:
         return false;
     }
-}
-
-std::string toUtf8(char16_t c)
-{
-    std::string s;
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | (c >> 6));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xE0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
-    return s;
 }
 
 } // namespace
@@ -311,7 +280,7 @@ bool WindowImpl::interpretKeyEvent(DETAIL::NativeKeyEvent const& key)
     char16_t const c = key.characters[0];
     if (c < 32 || c == 127 || (c >= 0xF700 && c <= 0xF8FF))
         return false;
-    m_input.insertText(toUtf8(c));
+    m_input.insertText(GP::StringUtil::fromUTF(&c, 1));
     return true;
 }
 
