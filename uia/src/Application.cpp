@@ -111,9 +111,8 @@ void ImplApplication::cancelTimer(TimerHandle handle)
 
 void ImplApplication::executeOnMainThread(IApplication::Function f)
 {
-    if (PlatformBinding* binding = getPlatformBinding()) {
-        binding->getMainLoop().post([f = std::move(f)] { f(); });
-    }
+    if (PlatformBinding* binding = getPlatformBinding())
+        binding->getMainLoop().post(std::move(f));
 }
 
 std::size_t ImplApplication::getPendingCount() const
@@ -177,7 +176,6 @@ bool Application::onEvent(unsigned id, EventData* data)
 {
     if (id == kEventCommand && data && static_cast<CommandEventData*>(data)->command == kCommandQuit) {
         QuitRequestEventData request;
-        request.allow = true;
         onEvent(kEventQuitRequest, &request);
         if (request.allow) {
             m_mainWindow = nullptr;

@@ -10,11 +10,6 @@ namespace BV::UIA::DETAIL {
 
 namespace {
 ApplicationDelegate* g_currentDelegate = nullptr;
-
-Application* moduleApplication()
-{
-    return AppModule::getCurrentModule() ? Application::getApplication() : nullptr;
-}
 } // namespace
 
 ApplicationDelegate::ApplicationDelegate()
@@ -45,7 +40,7 @@ bool ApplicationDelegate::launch()
 
 bool ApplicationDelegate::shouldTerminate()
 {
-    Application* app = moduleApplication();
+    Application* app = Application::getApplication();
     if (!app || !m_initialized || app->isQuitRequested())
         return true;
     CommandEventData quit(kCommandQuit);
@@ -82,7 +77,7 @@ void ApplicationDelegate::onTerminateRequest()
 
 void ApplicationDelegate::activationChanged(bool active)
 {
-    if (Application* app = moduleApplication()) {
+    if (Application* app = Application::getApplication()) {
         EventData none;
         app->sendEvent(active ? kEventAppActivated : kEventAppDeactivated, &none);
     }
@@ -90,7 +85,7 @@ void ApplicationDelegate::activationChanged(bool active)
 
 bool ApplicationDelegate::openURL(char const* url)
 {
-    Application* app = moduleApplication();
+    Application* app = Application::getApplication();
     if (!url || !*url || !app)
         return false;
     OpenURLEventData data;
@@ -102,7 +97,7 @@ bool ApplicationDelegate::openFile(char const* path)
 {
     if (!path || !*path)
         return false;
-    if (Application* app = moduleApplication()) {
+    if (Application* app = Application::getApplication()) {
         OpenFileEventData data;
         data.path = path;
         return app->sendEvent(kEventOpenFile, &data);

@@ -39,13 +39,13 @@ void onPlatformDisplayChange()
     s_activeTimers.insert(*token);
 }
 
-Display makeDisplay(DETAIL::PlatformScreen const& screen, bool highResolutionKnown)
+Display makeDisplay(DETAIL::PlatformScreen const& screen)
 {
     Display d;
     d.bounds = screen.bounds;
     d.workArea = screen.workArea.isEmpty() ? screen.bounds : screen.workArea;
-    d.highResolution = highResolutionKnown && screen.scale > 0 && std::fabs(screen.scale - 1.0f) > 0.001f;
-    d.valid = true;
+    // A scale of 0: the platform does not know it.
+    d.highResolution = screen.scale > 0 && std::fabs(screen.scale - 1.0f) > 0.001f;
     return d;
 }
 
@@ -82,7 +82,7 @@ void DisplayManager::onDisplayChange()
     if (DETAIL::PlatformBinding* binding = DETAIL::getPlatformBinding())
         screens = binding->getScreens();
     for (auto const& screen : screens) {
-        s_collDisplays.push_back(makeDisplay(screen, true));
+        s_collDisplays.push_back(makeDisplay(screen));
         s_rectDisplayBounds = s_rectDisplayBounds.boundingUnion(screen.bounds);
     }
     if (s_collDisplays.empty())

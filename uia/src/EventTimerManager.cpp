@@ -133,26 +133,29 @@ void EventTimerManager::unsubscribe(EventTarget* target, HEventTimer timer)
     DETAIL::EventTimerSubscription* s = m_head;
     while (s && s != timer)
         s = s->next;
-    if (!s || s->target != target || s->killed)
-        return;
-    if (s->busy <= 0)
-        release(s);
-    else
-        s->killed = true;
+    if (s && s->target == target)
+        stop(s);
 }
 
 void EventTimerManager::unsubscribeAll(EventTarget* target)
 {
     for (DETAIL::EventTimerSubscription* s = m_head; s;) {
         auto* next = s->next;
-        if (s->target == target && !s->killed) {
-            if (s->busy <= 0)
-                release(s);
-            else
-                s->killed = true;
-        }
+        if (s->target == target)
+            stop(s);
         s = next;
     }
+}
+
+void EventTimerManager::stop(DETAIL::EventTimerSubscription* s)
+{
+    if (s->killed)
+        return;
+    // A subscription being notified is released when its notification ends.
+    if (s->busy <= 0)
+        release(s);
+    else
+        s->killed = true;
 }
 
 void EventTimerManager::notifySubscribers()

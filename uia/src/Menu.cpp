@@ -192,18 +192,23 @@ MenuItemModel* MenuModel::insertSeparator(int index)
 
 void MenuModel::setItemEnabled(MenuItemModel& item, bool enabled)
 {
-    if (item.enabled == enabled)
-        return;
-    item.enabled = enabled;
-    for (MenuObserver* observer : std::vector<MenuObserver*>(m_observers))
-        observer->itemChanged(*this, item);
+    if (item.enabled != enabled) {
+        item.enabled = enabled;
+        notifyItemChanged(item);
+    }
 }
 
 void MenuModel::setItemChecked(MenuItemModel& item, bool checked)
 {
-    if (item.checked == checked)
-        return;
-    item.checked = checked;
+    if (item.checked != checked) {
+        item.checked = checked;
+        notifyItemChanged(item);
+    }
+}
+
+void MenuModel::notifyItemChanged(MenuItemModel& item)
+{
+    // Over a copy: an observer may stop observing while it is told.
     for (MenuObserver* observer : std::vector<MenuObserver*>(m_observers))
         observer->itemChanged(*this, item);
 }

@@ -130,26 +130,25 @@ bool ViewInput::mouseMoved(GP::Point position, std::uint32_t modifiers, bool dra
         relative.deltaY = dy;
         m_host.sendInputEvent(kEventMouseRelativeMove, &relative, false);
     }
-    MouseEventData data;
-    data.position = position;
-    data.modifiers = modifiers;
-    return m_host.sendInputEvent(dragging ? kEventMouseDrag : kEventMouseMove, &data, false);
+    return sendMouseEvent(dragging ? kEventMouseDrag : kEventMouseMove, position, modifiers);
 }
 
 void ViewInput::mouseEntered(GP::Point position, std::uint32_t modifiers)
 {
-    MouseEventData data;
-    data.position = position;
-    data.modifiers = modifiers;
-    m_host.sendInputEvent(kEventMouseEnter, &data, false);
+    sendMouseEvent(kEventMouseEnter, position, modifiers);
 }
 
 void ViewInput::mouseExited(GP::Point position, std::uint32_t modifiers)
 {
+    sendMouseEvent(kEventMouseLeave, position, modifiers);
+}
+
+bool ViewInput::sendMouseEvent(unsigned id, GP::Point position, std::uint32_t modifiers)
+{
     MouseEventData data;
     data.position = position;
     data.modifiers = modifiers;
-    m_host.sendInputEvent(kEventMouseLeave, &data, false);
+    return m_host.sendInputEvent(id, &data, false);
 }
 
 void ViewInput::scrollWheel(double dx, double dy, bool precise, GP::Point position, std::uint32_t modifiers)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace BV::UIA {
 
@@ -359,30 +360,25 @@ bool MainWindow::onEvent(unsigned id, EventData* data)
         }
         return Window::onEvent(id, data);
     }
-    if (id == kEventWindowCloseRequest) {
+    // To the application on behalf of this window, which counts as busy
+    // meanwhile.
+    auto toApplication = [&](unsigned appId, EventData* appData) {
+        std::optional<DETAIL::WindowImpl::BusyScope> busy;
+        if (DETAIL::WindowImpl* impl = getImpl())
+            busy.emplace(*impl);
         Application::WndEventExtra extra;
         extra.window = this;
+        return app->onWndEvent(appId, appData, extra);
+    };
+    if (id == kEventWindowCloseRequest) {
         QuitRequestEventData request;
-        request.allow = true;
-        if (DETAIL::WindowImpl* impl = getImpl()) {
-            DETAIL::WindowImpl::BusyScope busy(*impl);
-            app->onWndEvent(kEventQuitRequest, &request, extra);
-        } else {
-            app->onWndEvent(kEventQuitRequest, &request, extra);
-        }
+        toApplication(kEventQuitRequest, &request);
         if (data)
             static_cast<CloseRequestEventData*>(data)->allow = request.allow;
         return true;
     }
-    if (id >= kEventDragDropRangeFirst && id <= kEventDragDropRangeLast) {
-        Application::WndEventExtra extra;
-        extra.window = this;
-        if (DETAIL::WindowImpl* impl = getImpl()) {
-            DETAIL::WindowImpl::BusyScope busy(*impl);
-            return app->onWndEvent(id, data, extra);
-        }
-        return app->onWndEvent(id, data, extra);
-    }
+    if (id >= kEventDragDropRangeFirst && id <= kEventDragDropRangeLast)
+        return toApplication(id, data);
     return Window::onEvent(id, data);
 }
 
@@ -492,7 +488,6 @@ bool WindowImpl::sendEvent(unsigned id, EventData* data, bool forwardToApplicati
 bool WindowImpl::askCloseRequest()
 {
     CloseRequestEventData data;
-    data.allow = true;
     sendEvent(kEventWindowCloseRequest, &data, false);
     return data.allow;
 }

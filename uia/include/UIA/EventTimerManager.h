@@ -79,6 +79,7 @@ public:
     AbstractEventTimerManagerOsBridge* getBridge() const noexcept { return m_bridge.get(); }
 
 private:
+    void stop(DETAIL::EventTimerSubscription* s);
     void unlinkAndFree(DETAIL::EventTimerSubscription* s);
     void release(DETAIL::EventTimerSubscription* s);
 

@@ -116,6 +116,7 @@ public:
 
 private:
     MenuModel(EventTarget* target, std::string title) : m_target(target), m_title(std::move(title)) {}
+    void notifyItemChanged(MenuItemModel& item);
 
     EventTarget* m_target;
     std::string m_title;

@@ -125,6 +125,9 @@ public:
     bool isProcessingKey() const noexcept { return m_depth > 0; }
 
 private:
+    // A plain mouse record (position and modifiers) to the owner.
+    bool sendMouseEvent(unsigned id, GP::Point position, std::uint32_t modifiers);
+
     ViewInputHost& m_host;
     std::int32_t m_lastPressedButton = 0;
     bool m_relative = false;
