@@ -36,7 +36,6 @@ int runApplication(int argc, char** argv)
                      argc > 0 && argv[0] ? argv[0] : "program");
         return -1;
     }
-    int status = 0;
     {
         Binding binding;
         DETAIL::ApplicationDelegate delegate;
@@ -49,7 +48,7 @@ int runApplication(int argc, char** argv)
         for (guint source : signals)
             g_source_remove(source);
     }
-    return status;
+    return 0;
 }
 
 } // namespace BV::UIA::GTK

@@ -207,18 +207,6 @@ MenuShellView::ItemView* MenuShellView::find(MenuItemModel const* item) const
     return nullptr;
 }
 
-GtkWidget* MenuShellView::getItemWidget(MenuItemModel const* item) const
-{
-    ItemView* view = find(item);
-    return view ? view->widget : nullptr;
-}
-
-MenuShellView* MenuShellView::getSubView(MenuItemModel const* item) const
-{
-    ItemView* view = find(item);
-    return view ? view->sub.get() : nullptr;
-}
-
 void MenuShellView::validateAll()
 {
     m_model.willOpen();

@@ -25,10 +25,6 @@ public:
     MenuShellView& operator=(MenuShellView const&) = delete;
 
     GtkWidget* getWidget() const noexcept { return m_shell; }
-    DETAIL::MenuModel& getModel() const noexcept { return m_model; }
-    // The widget of an item (tests, or a toolkit that needs to point at it).
-    GtkWidget* getItemWidget(DETAIL::MenuItemModel const* item) const;
-    MenuShellView* getSubView(DETAIL::MenuItemModel const* item) const;
 
     void itemInserted(DETAIL::MenuModel& menu, int index) override;
     void itemChanged(DETAIL::MenuModel& menu, DETAIL::MenuItemModel& item) override;

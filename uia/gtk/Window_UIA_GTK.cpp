@@ -230,15 +230,22 @@ void WindowImpl::disconnect()
         g_signal_handlers_disconnect_by_data(m_im, this);
 }
 
-void WindowImpl::closeNative()
+bool WindowImpl::startClosing()
 {
     if (m_closing)
-        return;
+        return false;
     m_closing = true;
     EventData none;
     sendEvent(kEventWindowDestroyed, &none, false);
     disconnect();
     m_menuView.reset();
+    return true;
+}
+
+void WindowImpl::closeNative()
+{
+    if (!startClosing())
+        return;
     if (m_im)
         gtk_im_context_set_client_window(m_im, nullptr);
     GtkWidget* window = m_window;
@@ -257,13 +264,8 @@ void WindowImpl::onDestroyed()
     DispatchScope scope(*this);
     // The native window went away without us (the display closed, or
     // somebody destroyed it).
-    if (m_closing)
+    if (!startClosing())
         return;
-    m_closing = true;
-    EventData none;
-    sendEvent(kEventWindowDestroyed, &none, false);
-    disconnect();
-    m_menuView.reset();
     m_window = m_box = m_area = nullptr;
     onViewDestroyed();
 }
@@ -469,9 +471,14 @@ void WindowImpl::stopRelativeMouseMove()
 
 // --- geometry ----------------------------------------------------------------------
 
+GdkDisplay* WindowImpl::display() const
+{
+    return m_window ? gtk_widget_get_display(m_window) : gdk_display_get_default();
+}
+
 GP::Point WindowImpl::desktopOrigin() const
 {
-    return primaryScreenOrigin(m_window ? gtk_widget_get_display(m_window) : gdk_display_get_default());
+    return primaryScreenOrigin(display());
 }
 
 GP::Rect WindowImpl::contentRect() const
@@ -726,7 +733,7 @@ void WindowImpl::onRealize()
 
 std::uint32_t WindowImpl::modifiersOf(guint state) const
 {
-    return modifiersFromGdk(m_window ? gtk_widget_get_display(m_window) : gdk_display_get_default(), state);
+    return modifiersFromGdk(display(), state);
 }
 
 bool WindowImpl::sendInputEvent(unsigned id, EventData* data, bool forward)

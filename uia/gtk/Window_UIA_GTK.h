@@ -95,8 +95,13 @@ public:
     void onPreeditChanged();
 
 private:
+    // Sends kEventWindowDestroyed and lets go of the widgets' signals and
+    // the menu bar; false when the window is already closing.
+    bool startClosing();
     void closeNative();
     void disconnect();
+    // The window's display (the default one before the window exists).
+    GdkDisplay* display() const;
     GP::Point desktopOrigin() const;
     GP::Rect contentRect() const;
     GP::Rect frameRect() const;
