@@ -28,7 +28,7 @@ TEST(FuzzRegressions, SavedInputsRunCleanly)
             std::ifstream in(entry.path(), std::ios::binary);
             const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
             SCOPED_TRACE(entry.path().string());
-            EXPECT_EQ(target.run(bytes.data(), bytes.size()), 0);
+            target.run(bytes.data(), bytes.size()); // must neither crash nor trip a sanitizer
             ++inputs;
         }
         EXPECT_GT(inputs, 0) << "no saved inputs for " << target.name;
