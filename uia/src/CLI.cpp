@@ -12,7 +12,6 @@ std::string CLI::s_strOpenFileName;
 
 void CLI::parseCommandLineArguments(int argc, char** argv)
 {
-    setCommandLineArguments(argc, argv);
     if (argc < 0 || (argc > 0 && !argv))
         argc = 0;
     std::size_t total = 0;

@@ -105,6 +105,29 @@ TEST_F(Windows, InvalidatingARegionRepaintsOnlyWhereItLies)
     EXPECT_TRUE(impl->getInvalidRegion().isEmpty());
 }
 
+TEST_F(Windows, TransparentWindowsCompositeThePictureOverTheScreen)
+{
+    TestWindow window(log, "win");
+    window.handler = [&](unsigned id, EventData* data) {
+        if (id != kEventWindowPaint)
+            return false;
+        UIA::Picture picture;
+        picture.setSize(4, 2);
+        picture.clear(0x80FF0000u);
+        static_cast<PaintEventData*>(data)->deviceContext->updateFromPicture(picture, true);
+        return true;
+    };
+    window.create(createData(4, 2, kStyleTransparent));
+    EXPECT_TRUE(window.hasAlphaBlending());
+    window.show(true);
+    auto* impl = HEADLESS::WindowImpl::of(window);
+    ASSERT_TRUE(impl->paint());
+    EXPECT_EQ(impl->getScreen().pixel(3, 1), 0x80FF0000u); // over nothing: the picture itself
+    window.invalidate();
+    ASSERT_TRUE(impl->paint());
+    EXPECT_EQ(impl->getScreen().pixel(3, 1), 0xC0FF0000u); // half over half: alpha 192
+}
+
 TEST_F(Windows, FullScreenOnlyForResizableStandaloneWindows)
 {
     TestWindow fixed(log, "fixed"), free(log, "free");
