@@ -148,6 +148,7 @@ private:
     static Item* allocItem(Rect const& r);
     static void releaseItem(Item* item) noexcept;
     void releaseItems() noexcept;
+    void appendItem(Item* item) noexcept;
     void pushBack(Rect const& r);
     void insertBefore(Item* pos, Rect const& r); // pos null: at the end
     void unlink(Item* item) noexcept;
@@ -159,7 +160,10 @@ private:
     };
     static void operation(Region& result, Region const& a, Region const& b, eOverlapRule rule, bool keepA,
                           bool keepB, Item* spare);
+    static void operationInto(Region& result, Region const& a, Region const& b, eOverlapRule rule);
     Item* detachItems() noexcept;
+    // Coalescing, of the band operation and of addFast alike.
+    Item* mergePreviousBand(Item* previousBand, Item* band) noexcept;
     Item* lastItemEndingAtOrAbove(std::int32_t y) const noexcept;
 
     // addFast steps.
@@ -168,9 +172,7 @@ private:
     Item* insertRectBeforeCurrentBand(Item* previousBand, Item* band, Rect const& part);
     Item* setSingleBandItemTop(Item* previousBand, Item* band, std::int32_t top) noexcept;
     Item* mergeRectInBand(Item* bandStart, std::int32_t left, std::int32_t right);
-    Item* mergePreviousBand(Item* previousBand, Item* band) noexcept;
     Item* splitBandAbove(Item* bandStart, std::int32_t y);
-    Item* coalesceTail(Item* previousBand, Item* band) noexcept;
 
     DETAIL::CountedListImpl<Rect> m_list;
     Rect m_extents;

@@ -74,9 +74,9 @@ void Region::releaseItems() noexcept
     m_list.m_count = 0;
 }
 
-void Region::pushBack(Rect const& r)
+void Region::appendItem(Item* item) noexcept
 {
-    Item* item = allocItem(r);
+    item->m_pNext = nullptr;
     item->m_pPrev = m_list.m_pLast;
     if (m_list.m_pLast)
         m_list.m_pLast->m_pNext = item;
@@ -84,6 +84,11 @@ void Region::pushBack(Rect const& r)
         m_list.m_pFirst = item;
     m_list.m_pLast = item;
     ++m_list.m_count;
+}
+
+void Region::pushBack(Rect const& r)
+{
+    appendItem(allocItem(r));
 }
 
 void Region::insertBefore(Item* pos, Rect const& r)
@@ -237,33 +242,6 @@ void Region::moveBy(std::int32_t dx, std::int32_t dy) noexcept
 // ---------------------------------------------------------------------------
 // The band operation
 
-// Merges the band that starts at band (the tail of the list) into the band
-// before it when they touch and have the same spans; answers the band that
-// now ends the list.
-Region::Item* Region::coalesceTail(Item* previousBand, Item* band) noexcept
-{
-    if (!previousBand || !band || previousBand->m_data.bottom != band->m_data.top)
-        return band;
-    Item* p = previousBand;
-    Item* c = band;
-    for (; p != band && c; p = p->m_pNext, c = c->m_pNext) {
-        if (p->m_data.left != c->m_data.left || p->m_data.right != c->m_data.right)
-            return band;
-    }
-    if (p != band || c)
-        return band; // different numbers of spans
-    std::int32_t const bottom = band->m_data.bottom;
-    for (p = previousBand; p != band; p = p->m_pNext)
-        p->m_data.bottom = bottom;
-    while (band) { // the band is the tail of the list
-        Item* next = band->m_pNext;
-        unlink(band);
-        releaseItem(band);
-        band = next;
-    }
-    return previousBand;
-}
-
 void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRule rule, bool keepA,
                        bool keepB, Item* spare)
 {
@@ -275,21 +253,14 @@ void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRu
     auto push = [&out, &spare, &minLeft, &maxRight](Rect const& rect) {
         minLeft = std::min(minLeft, rect.left);
         maxRight = std::max(maxRight, rect.right);
-        if (!spare) {
-            out.pushBack(rect);
-            return;
-        }
         Item* item = spare;
-        spare = spare->m_pNext;
-        item->m_data = rect;
-        item->m_pNext = nullptr;
-        item->m_pPrev = out.m_list.m_pLast;
-        if (out.m_list.m_pLast)
-            out.m_list.m_pLast->m_pNext = item;
-        else
-            out.m_list.m_pFirst = item;
-        out.m_list.m_pLast = item;
-        ++out.m_list.m_count;
+        if (item) {
+            spare = spare->m_pNext;
+            item->m_data = rect;
+        } else {
+            item = allocItem(rect);
+        }
+        out.appendItem(item);
     };
     auto appendBand = [&push](Item const* start, Item const* end, std::int32_t top, std::int32_t bottom) {
         for (Item const* p = start; p != end; p = p->m_pNext)
@@ -310,30 +281,26 @@ void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRu
     // (a band of one operand may meet many bands of the other).
     Item const* r1End = bandEnd(r1);
     Item const* r2End = bandEnd(r2);
+    // The part of a band above the top of the other operand's band, from the
+    // rows the sweep has not passed yet.
+    auto keepAbove = [&](Item const* band, Item const* end, std::int32_t otherTop) {
+        std::int32_t const top = std::max(band->m_data.top, ybot);
+        std::int32_t const bot = std::min(band->m_data.bottom, otherTop);
+        if (top < bot) {
+            Item* last = out.m_list.m_pLast;
+            appendBand(band, end, top, bot);
+            previousBand = out.mergePreviousBand(previousBand, emitted(last));
+        }
+    };
     while (r1 && r2) {
         std::int32_t ytop;
-        // The part of one band above the other band.
         if (r1->m_data.top < r2->m_data.top) {
-            if (keepA) {
-                std::int32_t const top = std::max(r1->m_data.top, ybot);
-                std::int32_t const bot = std::min(r1->m_data.bottom, r2->m_data.top);
-                if (top < bot) {
-                    Item* last = out.m_list.m_pLast;
-                    appendBand(r1, r1End, top, bot);
-                    previousBand = out.coalesceTail(previousBand, emitted(last));
-                }
-            }
+            if (keepA)
+                keepAbove(r1, r1End, r2->m_data.top);
             ytop = r2->m_data.top;
         } else if (r2->m_data.top < r1->m_data.top) {
-            if (keepB) {
-                std::int32_t const top = std::max(r2->m_data.top, ybot);
-                std::int32_t const bot = std::min(r2->m_data.bottom, r1->m_data.top);
-                if (top < bot) {
-                    Item* last = out.m_list.m_pLast;
-                    appendBand(r2, r2End, top, bot);
-                    previousBand = out.coalesceTail(previousBand, emitted(last));
-                }
-            }
+            if (keepB)
+                keepAbove(r2, r2End, r1->m_data.top);
             ytop = r1->m_data.top;
         } else {
             ytop = r1->m_data.top;
@@ -396,7 +363,7 @@ void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRu
                 }
             }
             if (Item* band = emitted(last))
-                previousBand = out.coalesceTail(previousBand, band);
+                previousBand = out.mergePreviousBand(previousBand, band);
         }
 
         if (r1->m_data.bottom == ybot) {
@@ -426,7 +393,7 @@ void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRu
             appendBand(rest, end, top, rest->m_data.bottom);
             rest = end;
             if (first) {
-                out.coalesceTail(previousBand, emitted(last));
+                out.mergePreviousBand(previousBand, emitted(last));
                 first = false;
             }
         }
@@ -448,6 +415,23 @@ Region::Item* Region::detachItems() noexcept
     Item* chain = m_list.m_pFirst;
     m_list = DETAIL::CountedListImpl<Rect>();
     return chain;
+}
+
+// Runs the band operation into result: a union keeps the parts of either
+// operand outside the other, an intersection drops them. A result that is an
+// operand is written through a temporary; otherwise its items are reused.
+void Region::operationInto(Region& result, Region const& a, Region const& b, eOverlapRule rule)
+{
+    bool const keep = rule == eUnion;
+    if (&result == &a || &result == &b) {
+        Region tmp;
+        operation(tmp, a, b, rule, keep, keep, nullptr);
+        result.expropriate(tmp);
+        return;
+    }
+    Item* spare = result.detachItems();
+    result.m_extents = Rect();
+    operation(result, a, b, rule, keep, keep, spare);
 }
 
 void Region::add(Region& result, Region const& a, Region const& b)
@@ -472,16 +456,7 @@ void Region::add(Region& result, Region const& a, Region const& b)
         b.copyTo(result);
         return;
     }
-    if (&result == &a || &result == &b) {
-        Region tmp;
-        operation(tmp, a, b, eUnion, true, true, nullptr);
-        result.expropriate(tmp);
-    } else {
-        // The result's items are reused for the new content.
-        Item* spare = result.detachItems();
-        result.m_extents = Rect();
-        operation(result, a, b, eUnion, true, true, spare);
-    }
+    operationInto(result, a, b, eUnion);
 }
 
 void Region::intersect(Region& result, Region const& a, Region const& b)
@@ -506,16 +481,7 @@ void Region::intersect(Region& result, Region const& a, Region const& b)
         a.copyTo(result);
         return;
     }
-    if (&result == &a || &result == &b) {
-        Region tmp;
-        operation(tmp, a, b, eIntersection, false, false, nullptr);
-        result.expropriate(tmp);
-    } else {
-        // The result's items are reused for the new content.
-        Item* spare = result.detachItems();
-        result.m_extents = Rect();
-        operation(result, a, b, eIntersection, false, false, spare);
-    }
+    operationInto(result, a, b, eIntersection);
 }
 
 void Region::intersect(Rect const& rect)
