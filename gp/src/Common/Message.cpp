@@ -31,13 +31,6 @@ struct tButtonDef
     Message::eButton button;
 };
 
-// Round trip through UTF-16: invalid sequences are dropped.
-std::string cleaned(CharSequence<char> text)
-{
-    utf_to_utf_chseqref const utf16(text.str());
-    return StringUtil::fromUTF(utf16.data(), utf16.size());
-}
-
 } // namespace
 
 Message::eAlertStyle Message::styleForIcon(eIcon icon) noexcept
@@ -76,8 +69,9 @@ bool Message::buildAlert(tAlert& alert, CharSequence<char> const& text, eType ty
         return false;
 
     alert = tAlert();
-    alert.title = cleaned(CharSequence<char>(title ? title : Application::s_pAppName));
-    alert.text = cleaned(text);
+    // Invalid UTF-8 is dropped from what the alert shows.
+    alert.title = StringUtil::fromUTF_filter(std::string(title ? title : Application::s_pAppName));
+    alert.text = StringUtil::fromUTF_filter(text.str());
     auto& domain = GetLibraryTextDomain();
     tTable const& table = kTables[type];
     for (std::size_t i = 0; i < table.count; ++i) {
