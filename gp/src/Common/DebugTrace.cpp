@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
+#include <functional>
 #include <set>
 #include <string_view>
 
@@ -12,9 +12,11 @@ std::uint32_t DebugTrace::s_theMode = DebugTrace::eModeDefault;
 
 namespace {
 
-std::set<std::string>& groups()
+// Ordered with a transparent comparison, so that a group name is looked up
+// without copying it.
+std::set<std::string, std::less<>>& groups()
 {
-    static std::set<std::string> s_setDebugTraceGroups;
+    static std::set<std::string, std::less<>> s_setDebugTraceGroups;
     return s_setDebugTraceGroups;
 }
 
@@ -25,10 +27,10 @@ std::FILE* s_fErr = nullptr;
 bool isListed(std::string_view name)
 {
     auto const& set = groups();
-    if (set.count(std::string(name)))
+    if (set.contains(name))
         return true;
     for (std::size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1)) {
-        if (set.count(std::string(name.substr(0, dot))))
+        if (set.contains(name.substr(0, dot)))
             return true;
     }
     return false;
