@@ -11,16 +11,16 @@ char const* const USBDeviceDB::BVDFUGUID = "bvdfu-guid";
 char const* const USBDeviceDB::BViAPGUID = "bviap-guid-magic";
 char const* const USBDeviceDB::BVBulkDisplayGUID = "bvbd-guid-magic";
 
-USBDeviceFilter const USBDeviceDB::USBDevices{USBDeviceTypeUSB, "usb-guid", kUSBDeviceClassName, 0, 0};
-USBDeviceFilter const USBDeviceDB::HIDDevices{USBDeviceTypeHID, "hid-guid", kHIDDeviceClassName, 0, 0};
-USBDeviceFilter const USBDeviceDB::BVUSBDevices{USBDeviceTypeUSB, "usb-guid", kUSBDeviceClassName,
+USBDeviceFilter const USBDeviceDB::USBDevices{USBDeviceTypeUSB, USBGUID, kUSBDeviceClassName, 0, 0};
+USBDeviceFilter const USBDeviceDB::HIDDevices{USBDeviceTypeHID, HIDGUID, kHIDDeviceClassName, 0, 0};
+USBDeviceFilter const USBDeviceDB::BVUSBDevices{USBDeviceTypeUSB, USBGUID, kUSBDeviceClassName,
                                                 kQuillonVendorID, 0};
-USBDeviceFilter const USBDeviceDB::BVHIDDevices{USBDeviceTypeHID, "hid-guid", kHIDDeviceClassName,
+USBDeviceFilter const USBDeviceDB::BVHIDDevices{USBDeviceTypeHID, HIDGUID, kHIDDeviceClassName,
                                                 kQuillonVendorID, 0};
 
-USBDeviceFilter const USBDeviceDB::QuillonDeckmateQ7{USBDeviceTypeHID, "hid-guid", kHIDDeviceClassName,
+USBDeviceFilter const USBDeviceDB::QuillonDeckmateQ7{USBDeviceTypeHID, HIDGUID, kHIDDeviceClassName,
                                                      kQuillonVendorID, kQuillonDeckmateQ7ProductID};
-USBDeviceFilter const USBDeviceDB::QuillonDeckmateQ7DFU{USBDeviceTypeBVUSB, "bvdfu-guid", kUSBDeviceClassName,
+USBDeviceFilter const USBDeviceDB::QuillonDeckmateQ7DFU{USBDeviceTypeBVUSB, BVDFUGUID, kUSBDeviceClassName,
                                                         kQuillonVendorID, kQuillonDeckmateQ7ProductID};
 
 namespace {

@@ -13,6 +13,19 @@ constexpr std::uint16_t kDeviceDescriptor = 0x0100;
 constexpr std::uint16_t kConfigurationDescriptor = 0x0200;
 constexpr std::uint16_t kStringDescriptor = 0x0300;
 
+// GET_DESCRIPTOR (standard, to the device, device to host) into the buffer.
+USBDevice::Request getDescriptorRequest(std::uint16_t value, void* buffer, std::uint16_t length)
+{
+    USBDevice::Request request;
+    request.bmRequestType = 0x80;
+    request.bRequest = kGetDescriptor;
+    request.wValue = value;
+    request.wIndex = 0;
+    request.wLength = length;
+    request.pData = buffer;
+    return request;
+}
+
 // UTF-16 to UTF-8; code units that do not form valid UTF-16 are skipped.
 std::string toUTF8(std::u16string const& text)
 {
@@ -133,13 +146,7 @@ bool USBDevice::OSImpl::getDeviceInfo(USBDeviceInterface* device, USBDeviceInfo&
         return true;
 
     std::uint8_t descriptor[256] = {};
-    USBDevice::Request request;
-    request.bmRequestType = 0x80;
-    request.bRequest = kGetDescriptor;
-    request.wValue = kDeviceDescriptor;
-    request.wIndex = 0;
-    request.wLength = sizeof descriptor;
-    request.pData = descriptor;
+    USBDevice::Request request = getDescriptorRequest(kDeviceDescriptor, descriptor, sizeof descriptor);
     USBDevice::Status const status = device->deviceRequest(request);
     if (status != kStatusSuccess) {
         std::printf("getDeviceDescriptor() failed with status 0x%x (%s)\n", status, statusAsString(status));
@@ -168,13 +175,8 @@ bool USBDevice::OSImpl::getDescriptorString(USBDeviceInterface* device, std::uin
     if (!device)
         return false;
     std::uint8_t buffer[512] = {};
-    USBDevice::Request request;
-    request.bmRequestType = 0x80;
-    request.bRequest = kGetDescriptor;
-    request.wValue = static_cast<std::uint16_t>(kStringDescriptor | index);
-    request.wIndex = 0;
-    request.wLength = sizeof buffer;
-    request.pData = buffer;
+    USBDevice::Request request =
+        getDescriptorRequest(static_cast<std::uint16_t>(kStringDescriptor | index), buffer, sizeof buffer);
     if (device->deviceRequest(request) != kStatusSuccess)
         return false;
     // Only bytes that arrived count; bLength cannot make us read further.
@@ -196,21 +198,14 @@ std::vector<std::uint8_t> const* USBDevice::OSImpl::getConfigurationDescriptor()
         m_configurationRead = true;
         // The 9-byte header first, for wTotalLength; then the whole block.
         std::uint8_t header[9] = {};
-        USBDevice::Request request;
-        request.bmRequestType = 0x80;
-        request.bRequest = kGetDescriptor;
-        request.wValue = kConfigurationDescriptor;
-        request.wLength = sizeof header;
-        request.pData = header;
+        USBDevice::Request request = getDescriptorRequest(kConfigurationDescriptor, header, sizeof header);
         if (m_interface->deviceRequest(request) != kStatusSuccess || request.wLenDone < 4 || header[1] != 2)
             return nullptr;
         std::uint16_t const total = static_cast<std::uint16_t>(header[2] | (header[3] << 8));
         if (total < 4)
             return nullptr;
         m_configuration.assign(total, 0);
-        request.wLength = total;
-        request.pData = m_configuration.data();
-        request.wLenDone = 0;
+        request = getDescriptorRequest(kConfigurationDescriptor, m_configuration.data(), total);
         if (m_interface->deviceRequest(request) != kStatusSuccess || request.wLenDone < 4 ||
             m_configuration[1] != 2) {
             m_configuration.clear();
