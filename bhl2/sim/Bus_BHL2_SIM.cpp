@@ -18,27 +18,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Whether a configuration descriptor has a HID interface; a malformed block is
-// read no further than its bytes.
+// Whether a configuration descriptor has an interface of the HID class.
 bool hasHIDInterface(std::vector<std::uint8_t> const& configuration)
 {
-    std::size_t offset = 0;
-    while (offset + 2 <= configuration.size()) {
-        std::uint8_t const length = configuration[offset];
-        if (length < 2 || offset + length > configuration.size())
-            break;
-        if (configuration[offset + 1] == 4 && length >= 9 && configuration[offset + 5] == 3)
-            return true;
-        offset += length;
-    }
-    return false;
-}
-
-std::uint16_t le16(std::vector<std::uint8_t> const& bytes, std::size_t offset)
-{
-    if (offset + 1 >= bytes.size())
-        return 0;
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+    auto const interfaces = interfaceDescriptors(configuration);
+    return std::any_of(interfaces.begin(), interfaces.end(), [](auto const& d) { return d[5] == 3; });
 }
 
 bool matches(eUSBMatchClass matchClass, std::uint16_t vendorID, std::uint16_t productID, bool hasHID,
@@ -308,9 +292,9 @@ void Bus::attach(std::shared_ptr<tPort> const& port)
         std::lock_guard guard(m_lock);
         if (std::find(m_ports.begin(), m_ports.end(), port) == m_ports.end() || port->service != 0)
             return;
-        port->vendorID = le16(device, 8);
-        port->productID = le16(device, 10);
-        port->version = le16(device, 12);
+        port->vendorID = descriptorWord(device, 8);
+        port->productID = descriptorWord(device, 10);
+        port->version = descriptorWord(device, 12);
         port->hasHID = hid;
         port->service = service = ++m_nextService;
     }

@@ -33,11 +33,14 @@ std::vector<std::uint8_t> DescriptorDevice::makeDeviceDescriptor(std::uint16_t v
 
 std::vector<std::uint8_t> DescriptorDevice::makeString(std::string const& text)
 {
-    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(2 + 2 * text.size()), 3};
+    // One UTF-16 code unit per byte; bLength counts at most 254 bytes.
+    std::vector<std::uint8_t> out{0, 3};
     for (char c : text) {
         out.push_back(static_cast<std::uint8_t>(c));
         out.push_back(0);
     }
+    out[0] = static_cast<std::uint8_t>(std::min<std::size_t>(out.size(), 254));
+    out.resize(out[0]);
     return out;
 }
 

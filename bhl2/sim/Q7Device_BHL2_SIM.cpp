@@ -1,6 +1,7 @@
 #include "BHL2/Sim/Q7Device.h"
 
 #include "BHL2/DFUDevice.h"
+#include "BHL2/Sim/DescriptorDevice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,19 +25,6 @@ tReply copyOut(std::vector<std::uint8_t> const& bytes, std::span<std::uint8_t> d
     if (n != 0)
         std::memcpy(data.data(), bytes.data(), n);
     return tReply::ok(static_cast<std::uint32_t>(n));
-}
-
-std::vector<std::uint8_t> stringDescriptor(std::string const& text)
-{
-    // ASCII texts only: one UTF-16 code unit per byte.
-    std::vector<std::uint8_t> out{0, 3};
-    for (char c : text) {
-        out.push_back(static_cast<std::uint8_t>(c));
-        out.push_back(0);
-    }
-    out[0] = static_cast<std::uint8_t>(std::min<std::size_t>(out.size(), 254));
-    out.resize(out[0]);
-    return out;
 }
 
 } // namespace
@@ -79,12 +67,9 @@ struct Q7Device::tImpl
 
     std::vector<std::uint8_t> deviceDescriptor() const
     {
-        std::vector<std::uint8_t> d{18, 1, 0x00, 0x02, 0, 0, 0, 64};
-        put16(d, config.vendorID);
-        put16(d, dfuMode ? dfuModeProductID(config.productID) : config.productID);
-        put16(d, dfuMode ? config.loaderVersion : installedVersion);
-        d.insert(d.end(), {1, 2, 3, 1});
-        return d;
+        return DescriptorDevice::makeDeviceDescriptor(
+            config.vendorID, dfuMode ? dfuModeProductID(config.productID) : config.productID,
+            dfuMode ? config.loaderVersion : installedVersion);
     }
 
     std::vector<std::uint8_t> configurationDescriptor() const
@@ -259,11 +244,11 @@ tReply Q7Device::control(tSetup const& setup, std::span<std::uint8_t> data)
             else if (kind == 3 && index == 0)
                 reply = copyOut({4, 3, 0x09, 0x04}, data);
             else if (kind == 3 && index == 1)
-                reply = copyOut(stringDescriptor(cfg.manufacturer), data);
+                reply = copyOut(DescriptorDevice::makeString(cfg.manufacturer), data);
             else if (kind == 3 && index == 2)
-                reply = copyOut(stringDescriptor(cfg.product), data);
+                reply = copyOut(DescriptorDevice::makeString(cfg.product), data);
             else if (kind == 3 && index == 3)
-                reply = copyOut(stringDescriptor(m->serial), data);
+                reply = copyOut(DescriptorDevice::makeString(m->serial), data);
             else
                 reply = tReply::stall();
         } else if (setup.bRequest == 0 && (setup.bmRequestType & 0x80)) {

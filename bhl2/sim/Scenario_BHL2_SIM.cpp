@@ -4,6 +4,7 @@
 #include <charconv>
 #include <functional>
 #include <map>
+#include <type_traits>
 
 namespace BV::BHL2::Sim {
 
@@ -96,24 +97,15 @@ bool parseVersion(std::string_view text, std::uint32_t& value)
 
 using Setter = std::function<bool(Q7Config&, std::string_view)>;
 
-Setter number16(std::uint16_t Q7Config::*field)
+// A number for a field of 16 or 32 bits or of milliseconds.
+template<class Field>
+Setter number(Field Q7Config::*field)
 {
     return [field](Q7Config& c, std::string_view v) {
         std::uint32_t n = 0;
-        if (!parseNumber(v, n) || n > 0xFFFF)
+        if (!parseNumber(v, n) || (std::is_same_v<Field, std::uint16_t> && n > 0xFFFF))
             return false;
-        c.*field = static_cast<std::uint16_t>(n);
-        return true;
-    };
-}
-
-Setter number32(std::uint32_t Q7Config::*field)
-{
-    return [field](Q7Config& c, std::string_view v) {
-        std::uint32_t n = 0;
-        if (!parseNumber(v, n))
-            return false;
-        c.*field = n;
+        c.*field = Field(n);
         return true;
     };
 }
@@ -125,17 +117,6 @@ Setter version(std::uint16_t Q7Config::*field)
         if (!parseVersion(v, n))
             return false;
         c.*field = static_cast<std::uint16_t>(n);
-        return true;
-    };
-}
-
-Setter millis(std::chrono::milliseconds Q7Config::*field)
-{
-    return [field](Q7Config& c, std::string_view v) {
-        std::uint32_t n = 0;
-        if (!parseNumber(v, n))
-            return false;
-        c.*field = std::chrono::milliseconds(n);
         return true;
     };
 }
@@ -169,15 +150,15 @@ std::vector<tKey> const& keys()
              c.serial = std::string(v);
              return !v.empty();
          }},
-        {{"transferSize", "wTransferSize in bytes"}, number16(&Q7Config::transferSize)},
-        {{"detachTimeOut", "wDetachTimeOut"}, number16(&Q7Config::detachTimeOut)},
-        {{"pollTimeout", "bwPollTimeout of a busy block in ms"}, number32(&Q7Config::pollTimeout)},
-        {{"busyPolls", "status polls per block that answer dfuDNBUSY"}, number32(&Q7Config::busyPolls)},
-        {{"manifestPolls", "state reads a tolerant manifestation lasts"}, number32(&Q7Config::manifestPolls)},
+        {{"transferSize", "wTransferSize in bytes"}, number(&Q7Config::transferSize)},
+        {{"detachTimeOut", "wDetachTimeOut"}, number(&Q7Config::detachTimeOut)},
+        {{"pollTimeout", "bwPollTimeout of a busy block in ms"}, number(&Q7Config::pollTimeout)},
+        {{"busyPolls", "status polls per block that answer dfuDNBUSY"}, number(&Q7Config::busyPolls)},
+        {{"manifestPolls", "state reads a tolerant manifestation lasts"}, number(&Q7Config::manifestPolls)},
         {{"reenumerationDelay", "ms away from the bus when changing modes"},
-         millis(&Q7Config::reenumerationDelay)},
+         number(&Q7Config::reenumerationDelay)},
         {{"manifestationTime", "ms a non-tolerant device programs off the bus"},
-         millis(&Q7Config::manifestationTime)},
+         number(&Q7Config::manifestationTime)},
         {{"willDetach", "1: DFU_DETACH, 0: XMOS reset requests"}, flag(&Q7Config::willDetach)},
         {{"tolerant", "manifestation tolerant (1 or 0)"}, flag(&Q7Config::manifestationTolerant)},
         {{"dfuMode", "start in DFU mode (1 or 0)"}, flag(&Q7Config::startInDFUMode)},

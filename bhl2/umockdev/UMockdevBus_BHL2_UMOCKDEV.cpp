@@ -54,27 +54,12 @@ std::string hexText(std::vector<std::uint8_t> const& bytes)
     return out;
 }
 
-std::uint16_t le16(std::vector<std::uint8_t> const& bytes, std::size_t offset)
-{
-    if (offset + 1 >= bytes.size())
-        return 0;
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-// The interface numbers a configuration descriptor declares; a malformed block
-// is read no further than its bytes.
+// The interface numbers a configuration descriptor declares.
 std::set<unsigned> interfaceNumbers(std::vector<std::uint8_t> const& configuration)
 {
     std::set<unsigned> numbers;
-    std::size_t offset = 0;
-    while (offset + 2 <= configuration.size()) {
-        std::uint8_t const length = configuration[offset];
-        if (length < 2 || offset + length > configuration.size())
-            break;
-        if (configuration[offset + 1] == 4 && length >= 9)
-            numbers.insert(configuration[offset + 2]);
-        offset += length;
-    }
+    for (auto const& d : interfaceDescriptors(configuration))
+        numbers.insert(d[2]);
     return numbers;
 }
 
@@ -296,16 +281,16 @@ struct UMockdevBus::tCore : std::enable_shared_from_this<tCore>
         description += "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n";
         description += "E: BUSNUM=" + busText + "\nE: DEVNUM=" + std::string(numbers) + "\n";
         description += "E: DEVNAME=" + attachment->node + "\n";
-        description += "E: PRODUCT=" + hex4(le16(device, 8)) + "/" + hex4(le16(device, 10)) + "/" +
-                       hex4(le16(device, 12)) + "\n";
+        description += "E: PRODUCT=" + hex4(descriptorWord(device, 8)) + "/" +
+                       hex4(descriptorWord(device, 10)) + "/" + hex4(descriptorWord(device, 12)) + "\n";
         description += "A: busnum=" + std::to_string(kBusNumber) + "\\n\n";
         description += "A: devnum=" + std::to_string(address) + "\\n\n";
         description += "A: devpath=" + std::to_string(port->number) + "\\n\n";
         description += "A: speed=480\\n\nA: version= 2.00\\n\nA: bConfigurationValue=1\\n\n";
         description += "A: bNumConfigurations=1\\n\nA: authorized=1\\n\nA: maxchild=0\\n\n";
-        description += "A: idVendor=" + hex4(le16(device, 8)) + "\\n\n";
-        description += "A: idProduct=" + hex4(le16(device, 10)) + "\\n\n";
-        description += "A: bcdDevice=" + hex4(le16(device, 12)) + "\\n\n";
+        description += "A: idVendor=" + hex4(descriptorWord(device, 8)) + "\\n\n";
+        description += "A: idProduct=" + hex4(descriptorWord(device, 10)) + "\\n\n";
+        description += "A: bcdDevice=" + hex4(descriptorWord(device, 12)) + "\\n\n";
         std::vector<std::uint8_t> descriptors = device;
         descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
         description += "H: descriptors=" + hexText(descriptors) + "\n";
@@ -317,7 +302,7 @@ struct UMockdevBus::tCore : std::enable_shared_from_this<tCore>
             addressesInUse.erase(address);
             return;
         }
-        auto const rule = options.nodeModeByProduct.find(le16(device, 10));
+        auto const rule = options.nodeModeByProduct.find(descriptorWord(device, 10));
         ::chmod((root + attachment->node).c_str(),
                 rule != options.nodeModeByProduct.end() ? rule->second : options.nodeMode);
         if (options.otherUsers)

@@ -32,7 +32,7 @@ public:
     static std::vector<std::uint8_t>
     makeDeviceDescriptor(std::uint16_t vendorID, std::uint16_t productID, std::uint16_t version,
                          std::uint8_t iManufacturer = 1, std::uint8_t iProduct = 2, std::uint8_t iSerial = 3);
-    // A string descriptor of an ASCII text.
+    // A string descriptor of an ASCII text (cut to the 126 characters that fit).
     static std::vector<std::uint8_t> makeString(std::string const& text);
 
     std::vector<std::uint8_t> deviceDescriptor() const override { return m_descriptors.device; }

@@ -5,6 +5,7 @@
 // others (an emulated kernel USB interface) can serve the same model.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,17 @@ public:
     // current descriptors.
     virtual void deviceReturns(std::chrono::milliseconds delay) = 0;
 };
+
+// The 16-bit little-endian field at `offset` of a descriptor (0 when the
+// bytes end before it): bytes 8, 10 and 12 of a device descriptor are
+// idVendor, idProduct and bcdDevice.
+std::uint16_t descriptorWord(std::vector<std::uint8_t> const& descriptor, std::size_t offset) noexcept;
+
+// The interface descriptors (at least 9 bytes each) of a configuration
+// descriptor block, in order. A malformed descriptor ends the walk: nothing is
+// read past the bytes.
+std::vector<std::span<std::uint8_t const>>
+interfaceDescriptors(std::vector<std::uint8_t> const& configuration);
 
 class Device
 {
