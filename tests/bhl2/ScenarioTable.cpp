@@ -111,6 +111,15 @@ bool connectAsTheUpgradeLogic(DFUDevice& device)
     return device.isConnected();
 }
 
+bool resetAsTheUpgradeLogic(DFUDevice& device)
+{
+    if (!device.isConnected())
+        return false;
+    if (device.m_eMode == eDFUModeDFU)
+        return true;
+    return device.sendDFUDetach() && device.reconnectInDFUMode() && device.m_wTransferSize != 0;
+}
+
 std::vector<tScenarioCase> const& scenarioTable()
 {
     static std::vector<tScenarioCase> const s_table = [] {
@@ -183,9 +192,7 @@ tRun runUpgrade(ControllerTransport& transport, tScenarioCase const& scenario)
         o.offered = o.version < 0x0020;
     }
     if (o.offered) {
-        o.inUpdateMode =
-            device.m_eMode == eDFUModeDFU ||
-            (device.sendDFUDetach() && device.reconnectInDFUMode() && device.m_wTransferSize != 0);
+        o.inUpdateMode = resetAsTheUpgradeLogic(device);
         if (o.inUpdateMode) {
             std::vector<std::uint8_t> const image = q7Image();
             DFU::GetStatus status{};

@@ -91,6 +91,10 @@ struct tScenarioCase
 // the same with the DFU-mode product id.
 bool connectAsTheUpgradeLogic(DFUDevice& device);
 
+// Switches a connected device into DFU mode as the upgrade logic does: true at
+// once in DFU mode, else detach, find it again and have a transfer size.
+bool resetAsTheUpgradeLogic(DFUDevice& device);
+
 // Every named scenario with its expected outcome.
 std::vector<tScenarioCase> const& scenarioTable();
 

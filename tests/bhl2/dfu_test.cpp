@@ -57,27 +57,9 @@ protected:
         connectFromTable();
     }
 
-    bool connectFromTable()
-    {
-        USBDeviceFilter filter = USBDeviceDB::QuillonDeckmateQ7DFU;
-        auto connect = [this](USBDeviceOSHandle const& h, USBDeviceFilter const&) { m_device.connect(h); };
-        runDiscoveryPass(filter, connect);
-        if (!m_device.m_bConnected) {
-            filter.productID = static_cast<std::uint16_t>(filter.productID + 2);
-            runDiscoveryPass(filter, connect);
-        }
-        return m_device.m_bConnected;
-    }
+    bool connectFromTable() { return Testing::connectAsTheUpgradeLogic(m_device); }
 
-    // Into DFU mode as the upgrade logic does it.
-    bool resetIntoUpdateMode()
-    {
-        if (!m_device.m_bConnected)
-            return false;
-        if (m_device.m_eMode == eDFUModeDFU)
-            return true;
-        return m_device.sendDFUDetach() && m_device.reconnectInDFUMode() && m_device.m_wTransferSize != 0;
-    }
+    bool resetIntoUpdateMode() { return Testing::resetAsTheUpgradeLogic(m_device); }
 
     // The DFU class and XMOS requests on the wire, without descriptor reads.
     std::vector<tWire> wire()
