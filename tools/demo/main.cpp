@@ -1,6 +1,6 @@
-// A small demonstration of the foundation until the updater itself exists:
-// formatting, symbols, regions, linked resources, the language catalogs and
-// a message box (on standard error when there is no display).
+// A small demonstration of the foundation library: formatting, symbols,
+// regions, linked resources, the language catalogs and a message box (on
+// standard error when there is no display).
 #include "GP/Bundle.h"
 #include "GP/DebugTrace.h"
 #include "GP/Format.h"
