@@ -29,7 +29,6 @@ public:
     // The file's size when it was opened.
     std::uint64_t getSizeAtOpen() const noexcept { return m_size; }
     bool isLocked() const noexcept { return m_bLocked; }
-    std::FILE* getFile() const noexcept { return m_file; }
 
 private:
     std::FILE* m_file = nullptr;

@@ -34,7 +34,6 @@ struct Rect
     constexpr std::int32_t width() const noexcept { return right - left; }
     constexpr std::int32_t height() const noexcept { return bottom - top; }
     constexpr Point topLeft() const noexcept { return {left, top}; }
-    constexpr Point bottomRight() const noexcept { return {right, bottom}; }
     constexpr Point size() const noexcept { return {right - left, bottom - top}; }
 
     constexpr bool contains(Point p) const noexcept
@@ -74,11 +73,6 @@ struct Rect
         return {left + dx, top + dy, right + dx, bottom + dy};
     }
     constexpr void moveBy(std::int32_t dx, std::int32_t dy) noexcept { *this = offsetBy(dx, dy); }
-    // Grows (positive) or shrinks (negative) each side.
-    constexpr Rect inflated(std::int32_t dx, std::int32_t dy) const noexcept
-    {
-        return {left - dx, top - dy, right + dx, bottom + dy};
-    }
 };
 
 inline std::ostream& operator<<(std::ostream& os, Rect const& r)
