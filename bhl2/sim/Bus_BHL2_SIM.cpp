@@ -253,18 +253,6 @@ std::uint32_t Bus::serviceOf(std::shared_ptr<Device> const& device)
     return 0;
 }
 
-std::vector<std::uint32_t> Bus::attachedServices()
-{
-    pump();
-    std::lock_guard guard(m_lock);
-    std::vector<std::uint32_t> services;
-    for (auto const& port : m_ports)
-        if (port->service != 0)
-            services.push_back(port->service);
-    std::sort(services.begin(), services.end());
-    return services;
-}
-
 void Bus::pump()
 {
     std::vector<std::shared_ptr<tPort>> due;

@@ -479,12 +479,6 @@ std::uint8_t Q7Device::state() const
     return m->state;
 }
 
-std::uint8_t Q7Device::status() const
-{
-    std::lock_guard guard(m->lock);
-    return m->status;
-}
-
 std::uint16_t Q7Device::firmwareVersion() const
 {
     std::lock_guard guard(m->lock);

@@ -32,9 +32,6 @@ public:
     // The service id under which a device is attached now, 0 if it is not.
     std::uint32_t serviceOf(std::shared_ptr<Device> const& device);
 
-    // The services attached now, in attachment order.
-    std::vector<std::uint32_t> attachedServices();
-
     // Applies the arrivals that are due (they are also applied by every other
     // operation of the bus).
     void pump();

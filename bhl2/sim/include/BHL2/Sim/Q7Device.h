@@ -98,7 +98,6 @@ public:
     // Inspection.
     bool inDFUMode() const;
     std::uint8_t state() const;
-    std::uint8_t status() const;
     std::uint16_t firmwareVersion() const; // what application mode reports
     std::string serialNumber() const;
     std::vector<std::uint8_t> receivedImage() const; // data of the current/last download
