@@ -1,6 +1,5 @@
 #include "bv/string.h"
 
-#include <cstring>
 #include <utf8proc.h>
 
 namespace bv::string {

@@ -10,10 +10,7 @@
 #include "UIA/AppModule.h"
 #include "bv/waits.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
