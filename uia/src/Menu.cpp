@@ -277,12 +277,7 @@ std::string applicationName()
 // language); the key itself where it has no translation.
 std::string localised(char const* key)
 {
-    static GP::GetTextDomain<char const*, std::string> domain = [] {
-        GP::GetTextDomain<char const*, std::string> d("Localizable");
-        if (GP::GetTextLoader::s_Locale[0] != GP::GetTextLoader::kNoLocale && GP::GetTextLoader::s_Locale[0])
-            d.loader().loadLocaleDomain("Localizable", GP::GetTextLoader::s_Locale);
-        return d;
-    }();
+    static GP::GetTextDomain<char const*, std::string> domain = GP::makeLocaleTextDomain("Localizable");
     return domain.get(key);
 }
 

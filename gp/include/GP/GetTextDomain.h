@@ -38,6 +38,10 @@ private:
     GetTextLoader m_loader;
 };
 
+// A domain with the catalog of that name for GetTextLoader::s_Locale loaded;
+// with the no-locale marker or no locale it stays empty (every text untranslated).
+GetTextDomain<char const*, std::string> makeLocaleTextDomain(char const* name);
+
 // The library's own domain "lib" (message-box button words), created and
 // loaded for GetTextLoader::s_Locale on first use.
 GetTextDomain<char const*, std::string>& GetLibraryTextDomain();

@@ -183,14 +183,17 @@ CharSequence<char> GetTextLoader::getLoadedText(char const* key) const
     return CharSequence<char>(it->second.c_str(), it->second.size());
 }
 
+GetTextDomain<char const*, std::string> makeLocaleTextDomain(char const* name)
+{
+    GetTextDomain<char const*, std::string> domain(name);
+    if (static_cast<unsigned char>(GetTextLoader::s_Locale[0]) > 1)
+        domain.loader().loadLocaleDomain(name, GetTextLoader::s_Locale);
+    return domain;
+}
+
 GetTextDomain<char const*, std::string>& GetLibraryTextDomain()
 {
-    static GetTextDomain<char const*, std::string> domain = [] {
-        GetTextDomain<char const*, std::string> d("lib");
-        if (static_cast<unsigned char>(GetTextLoader::s_Locale[0]) > 1)
-            d.loader().loadLocaleDomain("lib", GetTextLoader::s_Locale);
-        return d;
-    }();
+    static GetTextDomain<char const*, std::string> domain = makeLocaleTextDomain("lib");
     return domain;
 }
 
