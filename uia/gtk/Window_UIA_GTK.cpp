@@ -437,12 +437,14 @@ void WindowImpl::resetFullScreenMode()
         gtk_window_unfullscreen(GTK_WINDOW(m_window));
 }
 
+// Moves the keyboard focus inside the window to the content area only: the
+// toolkit calls this on every focus change, also before the window is shown
+// and while another program is in front, so it must neither map, raise nor
+// activate the window (gtk_window_present would do all three).
 void WindowImpl::setKeyFocus()
 {
-    if (!m_window)
-        return;
-    gtk_window_present(GTK_WINDOW(m_window));
-    gtk_widget_grab_focus(m_area);
+    if (m_area)
+        gtk_widget_grab_focus(m_area);
 }
 
 bool WindowImpl::releaseKeyFocus()

@@ -369,6 +369,50 @@ TEST_F(GtkDisplay, KeysArriveWithKeyCodesTextAndModifiers)
     EXPECT_TRUE(log.contains("app 1100 key=41 scan=41 first=1"));
 }
 
+// The drawing area that holds a window's content (the last child of its box).
+GtkWidget* contentArea(UIA::WindowBase const& window)
+{
+    GtkWidget* box = gtk_bin_get_child(GTK_BIN(window.getOSHandle()));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+    GtkWidget* area = children ? GTK_WIDGET(g_list_last(children)->data) : nullptr;
+    g_list_free(children);
+    return area;
+}
+
+TEST_F(GtkDisplay, KeyFocusMovesOnlyInsideTheWindow)
+{
+    // Before the window is shown: key focus neither shows it nor takes away
+    // its will-show event.
+    TestWindow later(log, "later");
+    UIA::Window::CreateData data = createData(120, 80, "Later");
+    data.rect = GP::Rect::fromPosSize(GP::Point(400, 300), GP::Point(120, 80));
+    later.create(data);
+    auto* laterNative = static_cast<GtkWidget*>(later.getOSHandle());
+    later.setKeyFocus();
+    pump(200ms);
+    EXPECT_FALSE(later.isVisible());
+    EXPECT_FALSE(gtk_widget_get_mapped(laterNative));
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(laterNative)), contentArea(later));
+
+    // Another window in front keeps the keyboard when the one behind moves
+    // its key focus.
+    PatternWindow front(log);
+    front.create(createData(200, 120, "Front"));
+    log.lines.clear();
+    later.show(true);
+    EXPECT_TRUE(log.contains("later 1000013")) << "the first show(true) sends will-show";
+    ASSERT_TRUE(waitFor([&] { return gtk_widget_get_mapped(laterNative); }));
+    showAndFocus(front);
+    log.lines.clear();
+    later.setKeyFocus();
+    pump(300ms);
+    EXPECT_FALSE(log.contains("later 1000008"));
+    EXPECT_FALSE(log.contains("win 1000007"));
+    xdotool({"key", "a"});
+    EXPECT_TRUE(waitForLine("win 1100 key=41 scan=41 first=1"));
+    EXPECT_FALSE(log.contains("later 1100 key=41 scan=41 first=1"));
+}
+
 TEST_F(GtkDisplay, MenuShortcutAndMenuClickArriveAsCommands)
 {
     app->setApplicationTitle("Menu Test");
