@@ -1,0 +1,77 @@
+#pragma once
+// A temporary skin world for the resource tests: a root folder for skin,
+// program and resource folders, the program's bundle pointed into it, the
+// toolkit's settings at their defaults, and a sink that records every
+// stylesheet and resource message.
+
+#include "BWL/Skin/Lib.h"
+#include "BWL/Style/StyleSheetErrorsLogSource.h"
+#include "GP/Bundle.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace BV::BWL::test {
+
+class SkinFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_root = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("skin-%%%%-%%%%");
+        boost::filesystem::create_directories(m_root);
+        m_sink = StyleSheetErrorsLogSource::addSink([this](std::string const& line) { m_messages.push_back(line); });
+        Lib::setSearchSkinDirectory(false);
+        Lib::setFontHintingEnabled(false);
+        GP::Bundle::overrideMain(m_root / "bundle");
+        boost::filesystem::create_directories(m_root / "bundle");
+    }
+
+    void TearDown() override
+    {
+        StyleSheetErrorsLogSource::removeSink(m_sink);
+        Lib::setSearchSkinDirectory(false);
+        GP::Bundle::overrideMain(std::nullopt);
+        boost::filesystem::remove_all(m_root);
+    }
+
+    // Writes root/relative (folders made as needed) and answers its path.
+    boost::filesystem::path write(std::string const& relative, std::string const& bytes)
+    {
+        boost::filesystem::path const path = m_root / relative;
+        boost::filesystem::create_directories(path.parent_path());
+        std::ofstream(path.string(), std::ios::binary) << bytes;
+        return path;
+    }
+
+    // An uncompressed 32-bit TGA of w x h pixels, all of the colour.
+    static std::string tga(int w, int h, std::uint32_t colour)
+    {
+        std::string bytes(18, '\0');
+        bytes[2] = 2;
+        bytes[12] = char(w & 0xFF);
+        bytes[13] = char(w >> 8);
+        bytes[14] = char(h & 0xFF);
+        bytes[15] = char(h >> 8);
+        bytes[16] = 32;
+        bytes[17] = 0x28;
+        for (int i = 0; i < w * h; ++i) {
+            for (int b = 0; b < 4; ++b)
+                bytes += char((colour >> (8 * b)) & 0xFF);
+        }
+        return bytes;
+    }
+
+    std::vector<std::string> takeMessages() { return std::exchange(m_messages, {}); }
+
+    boost::filesystem::path m_root;
+    std::vector<std::string> m_messages;
+    int m_sink = 0;
+};
+
+} // namespace BV::BWL::test
