@@ -114,6 +114,7 @@ std::span<Target const> targets()
         {"jpeg", jpeg},
         {"tga", tga},
         {"properties", properties},
+        {"stylesheet", stylesheet},
     };
     return kTargets;
 }

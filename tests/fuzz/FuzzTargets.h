@@ -21,6 +21,9 @@ int tga(std::uint8_t const* data, std::size_t size);
 // A property record, then a small picture drawn with it (nine-slice,
 // strips, empty-area flags, scaling).
 int properties(std::uint8_t const* data, std::size_t size);
+// Stylesheets: a main one and up to three it may import, separated by NUL
+// bytes, parsed with imports served from memory.
+int stylesheet(std::uint8_t const* data, std::size_t size);
 
 std::span<Target const> targets();
 

@@ -5,8 +5,12 @@
 // "@<line>" when its line differs from the rule's.
 
 #include "BWL/Style/StyleParser2.h"
+
+#include "BWL/Skin/ManagerContainer.h"
 #include "BWL/Style/StyleSheetErrorsLogSource.h"
+#include "GP/Bundle.h"
 #include "GP/MemoryStream.h"
+#include "GP/Stream.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +346,26 @@ TEST(StyleParser2, EveryErrorReachesTheSinks)
                          "selector relation operator or {"}));
 }
 
+TEST(StyleParser2, MessagesStopAfterTheLimitButRulesDoNot)
+{
+    std::string text;
+    for (std::size_t i = 0; i < StyleParser2::kMaxErrors + 10; ++i)
+        text += "}\n";
+    text += "A { x: 1; }";
+    std::size_t logged = 0;
+    int const sink = StyleSheetErrorsLogSource::addSink([&](std::string const&) { ++logged; });
+    StyleParser2 parser;
+    EXPECT_TRUE(parser.processString(text));
+    StyleSheetErrorsLogSource::removeSink(sink);
+
+    auto const& errors = parser.getErrors().at(kString);
+    EXPECT_EQ(errors.size(), StyleParser2::kMaxErrors + 1);
+    EXPECT_EQ(logged, StyleParser2::kMaxErrors + 1);
+    EXPECT_EQ(errors.rbegin()->first, int(StyleParser2::kMaxErrors) + 1);
+    EXPECT_EQ(errors.rbegin()->second, StyleParser2::kTooManyErrors);
+    EXPECT_EQ(rulesText(parser.getRules()), fmt::format("{}: A {{ x: int 1 none; }}\n", StyleParser2::kMaxErrors + 11));
+}
+
 // ---- imports --------------------------------------------------------------------------
 
 class StyleParser2Imports : public ::testing::Test
@@ -413,6 +437,36 @@ TEST_F(StyleParser2Imports, CyclesAndChainsEnd)
     StyleParser2 chain;
     EXPECT_TRUE(chain.processFile(m_dir / "c0.txt"));
     EXPECT_EQ(chain.getRules().size(), std::size_t(StyleParser2::kMaxImportDepth + 1));
+}
+
+TEST_F(StyleParser2Imports, ThroughTheResourceManagerAndOnlyInsideTheSkin)
+{
+    boost::filesystem::create_directories(m_dir / "bundle/skin/stylesheets");
+    write("bundle/skin/stylesheets/main.txt", "@import url(\"inc.txt\");\n@import url(\"" + (m_dir / "abs.txt").string() +
+                                                  "\");\n@import url(\"../../escape.txt\");\nM { m: $i; }");
+    write("bundle/skin/stylesheets/inc.txt", "@define $i 7;\nI { i: 1; }");
+    write("abs.txt", "ABS { a: 1; }");
+    write("bundle/escape.txt", "ESCAPE { e: 1; }");
+    GP::Bundle::overrideMain(m_dir / "bundle");
+    std::vector<std::string> messages;
+    int const sink = StyleSheetErrorsLogSource::addSink([&](std::string const& line) { messages.push_back(line); });
+
+    ManagerContainer container;
+    StyleParser2 parser(&container);
+    auto stream = container.getResourceStream("main.txt", ManagerContainer::eStylesheet, true);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(parser.processStream(*stream, "main.txt"));
+    StyleSheetErrorsLogSource::removeSink(sink);
+    GP::Bundle::overrideMain(std::nullopt);
+
+    EXPECT_EQ(rulesText(parser.getRules()), "2: I { i: int 1 none; }\n4: M { m: int 7 none; }\n");
+    EXPECT_EQ(parser.getRules()[0].selectors[0].getFileName().string(), "inc.txt");
+    std::string const abs = (m_dir / "abs.txt").string();
+    EXPECT_EQ(errorLines(parser.getErrors()),
+              (std::vector<std::string>{
+                  "main.txt:2: PARSER ERROR at line 2: Failed to import stylesheet " + abs,
+                  "main.txt:3: PARSER ERROR at line 3: Failed to import stylesheet ../../escape.txt"}));
+    EXPECT_EQ(messages.size(), 4u); // the two import errors, and the escaping name missed in bundle and linked skin
 }
 
 TEST_F(StyleParser2Imports, FilesThatCannotBeReadAreNotParsed)

@@ -171,8 +171,12 @@ void StyleParser2::addErrorMessage(int line, std::string const& text)
 
 void StyleParser2::addErrorMessage(std::string const& file, int line, std::string const& text)
 {
-    m_errors[file].emplace(line, text);
-    StyleSheetErrorsLogSource::log(fmt::format("Stylesheet error: {0}:{1} - {2}", file, line, text));
+    if (m_errorCount > kMaxErrors)
+        return;
+    ++m_errorCount;
+    std::string const& message = m_errorCount > kMaxErrors ? std::string(kTooManyErrors) : text;
+    m_errors[file].emplace(line, message);
+    StyleSheetErrorsLogSource::log(fmt::format("Stylesheet error: {0}:{1} - {2}", file, line, message));
 }
 
 } // namespace BV::BWL

@@ -66,6 +66,10 @@ public:
     static constexpr std::size_t kMaxStylesheetSize = 8u << 20;
     // Imports nested deeper than this are refused.
     static constexpr int kMaxImportDepth = 16;
+    // After this many messages one parse records (and reports) no more, so
+    // that a broken file cannot fill memory with messages.
+    static constexpr std::size_t kMaxErrors = 1000;
+    static constexpr char const* kTooManyErrors = "Too many errors; later errors are not reported";
 
     // resources (may be null) opens imported stylesheets.
     explicit StyleParser2(ManagerContainer* resources = nullptr);
@@ -118,6 +122,7 @@ private:
     eEncoding m_encoding = eEncodingNone;
     ManagerContainer* m_resources;
     int m_importDepth = 0;
+    std::size_t m_errorCount = 0;
 };
 
 } // namespace BV::BWL
