@@ -10,6 +10,7 @@
 //                    intersect_rect and walking its rectangles)
 // After the runs a table prints GP time / pixman time for each workload
 // (below 1 means GP is faster).
+#include "../common/TimeKeepingReporter.h"
 #include "GP/Region.h"
 
 #include <benchmark/benchmark.h>
@@ -214,35 +215,18 @@ BENCHMARK(BM_intersect_pixman);
 BENCHMARK(BM_clip_iterate_GP);
 BENCHMARK(BM_clip_iterate_pixman);
 
-// Keeps each run's time per iteration for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter
+// Prints the ratio table from the kept times.
+void printRatios(BV::bench::TimeKeepingReporter const& reporter)
 {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override
-    {
-        for (Run const& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+    std::printf("\n%-16s %14s %14s %8s\n", "workload", "GP", "pixman", "GP/pix");
+    for (char const* w : {"addFast_small", "addFast_large", "union", "intersect", "clip_iterate"}) {
+        double const gp = reporter.timeOf(std::string("BM_") + w + "_GP");
+        double const px = reporter.timeOf(std::string("BM_") + w + "_pixman");
+        if (gp < 0 || px <= 0)
+            continue;
+        std::printf("%-16s %11.0f ns %11.0f ns %8.2f\n", w, gp, px, gp / px);
     }
-
-    void printRatios() const
-    {
-        std::printf("\n%-16s %14s %14s %8s\n", "workload", "GP", "pixman", "GP/pix");
-        for (char const* w : {"addFast_small", "addFast_large", "union", "intersect", "clip_iterate"}) {
-            auto const gp = m_times.find(std::string("BM_") + w + "_GP");
-            auto const px = m_times.find(std::string("BM_") + w + "_pixman");
-            if (gp == m_times.end() || px == m_times.end() || px->second <= 0)
-                continue;
-            std::printf("%-16s %11.0f ns %11.0f ns %8.2f\n", w, gp->second, px->second,
-                        gp->second / px->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+}
 
 } // namespace
 
@@ -255,9 +239,9 @@ int main(int argc, char** argv)
         std::printf("small-rectangle region: %u items; large: %u items\n", a.getItemCount(),
                     gpRegion(largeRects()).getItemCount());
     }
-    RatioReporter reporter;
+    BV::bench::TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     Region::deInit();
     return 0;

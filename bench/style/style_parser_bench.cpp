@@ -4,6 +4,7 @@
 // states, descendant and child relations), colours and sizes, with the
 // property names GTK knows.
 
+#include "../common/TimeKeepingReporter.h"
 #include "BWL/Style/StyleParser2.h"
 
 #include <benchmark/benchmark.h>
@@ -102,33 +103,6 @@ void BM_parse_GTK(benchmark::State& state)
 BENCHMARK(BM_parse_BWL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parse_GTK)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(std::vector<Run> const& runs) override
-    {
-        for (Run const& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio() const
-    {
-        auto const ours = m_times.find("BM_parse_BWL");
-        auto const gtk = m_times.find("BM_parse_GTK");
-        if (ours == m_times.end() || gtk == m_times.end() || gtk->second <= 0)
-            return;
-        std::printf("\n%d rules: BWL %.3f ms, GTK %.3f ms, BWL/GTK %.2f\n", kRules, ours->second, gtk->second,
-                    ours->second / gtk->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,9 +111,12 @@ int main(int argc, char** argv)
     gtk_init_check(&argc, &argv);
     benchmark::Initialize(&argc, argv);
     std::printf("sheets: BWL %zu bytes, GTK %zu bytes\n", sheets().ours.size(), sheets().gtk.size());
-    RatioReporter reporter;
+    BV::bench::TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
+    double const ours = reporter.timeOf("BM_parse_BWL");
+    double const gtk = reporter.timeOf("BM_parse_GTK");
+    if (ours >= 0 && gtk > 0)
+        std::printf("\n%d rules: BWL %.3f ms, GTK %.3f ms, BWL/GTK %.2f\n", kRules, ours, gtk, ours / gtk);
     if (s_gtkErrors)
         std::printf("GTK reported %d parse errors\n", s_gtkErrors);
     benchmark::Shutdown();
