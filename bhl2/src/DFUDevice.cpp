@@ -7,6 +7,7 @@
 #include "BHL2/USBDeviceDB.h"
 #include "BHL2/USBDeviceFactory.h"
 #include "BHL2/USBDeviceOSImpl.h"
+#include "bv/waits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,6 +31,10 @@ constexpr auto kNonTolerantPeriod = 10s;
 // A tolerant device that stays in dfuMANIFEST longer than this many periods is
 // given up, rather than waited for without end.
 constexpr unsigned kMaxTolerantPeriods = 300;
+// A block the device keeps answering dfuDNBUSY for longer than this is given
+// up, rather than polled without end (other Linux firmware tools use the same
+// bound).
+constexpr std::chrono::milliseconds kMaxBusyTime = 120s;
 
 void traceFailure(char const* request, USBDevice::Status status)
 {
@@ -249,6 +254,11 @@ bool DFUDevice::writeDFUData(DFUClient::Payload const& payload, DFU::GetStatus& 
         traceFailure("DFU_DNLOAD", result);
         return false;
     }
+    // How long the device has been busy with this block: the poll time-outs
+    // waited, or the time that passed, whichever is more (a device answering
+    // with a poll time-out of 0 is polled at once and asks for no wait).
+    std::chrono::milliseconds waited{0};
+    auto const busySince = std::chrono::steady_clock::now();
     for (;;) {
         if (!readStatus(status))
             return false;
@@ -256,9 +266,22 @@ bool DFUDevice::writeDFUData(DFUClient::Payload const& payload, DFU::GetStatus& 
             return false;
         if (status.bState != DFU::dfuDNBUSY)
             return status.bState == DFU::dfuDNLOAD_IDLE;
-        std::uint32_t const wait = std::min(status.pollTimeout(), kMaxPollWaitMs);
-        if (wait != 0)
-            ProtocolWaits::wait(std::chrono::milliseconds(wait));
+        auto const busy = std::max<std::chrono::milliseconds>(
+            waited,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - busySince));
+        if (busy >= kMaxBusyTime) {
+            Logging::traceError("%s: the device stayed busy (dfuDNBUSY) with block %u for %u s; download given up\n",
+                                kCategory, unsigned(payload.wBlockNum),
+                                unsigned(std::chrono::duration_cast<std::chrono::seconds>(busy).count()));
+            status.bStatus = DFU::errUNKNOWN;
+            return false;
+        }
+        std::chrono::milliseconds const wait(std::min(status.pollTimeout(), kMaxPollWaitMs));
+        if (wait.count() != 0)
+            ProtocolWaits::wait(wait);
+        else
+            bv::waits::sleep_for(wait); // no pause, but a download given up stops here too
+        waited += wait;
     }
 }
 

@@ -436,6 +436,70 @@ TEST_F(DFUTest, BusyForeverIsPolledOncePerSecondUntilTheDeviceGoes)
     EXPECT_EQ(status.bState, DFU::dfuDNBUSY);
 }
 
+TEST_F(DFUTest, ABlockBusyForTwoMinutesIsGivenUp)
+{
+    std::vector<std::pair<int, std::string>> systemLog;
+    static std::vector<std::pair<int, std::string>>* s_log;
+    s_log = &systemLog;
+    Logging::setSystemLogWriter([](int priority, char const* text) { s_log->emplace_back(priority, text); });
+    std::shared_ptr<void> const restore(nullptr, [](void*) { Logging::setSystemLogWriter(nullptr); });
+    struct
+    {
+        char const* what;
+        std::uint32_t pollTimeout;
+        std::uint32_t busyPolls; // per block
+        bool busyForever;
+        bool accepted;        // both blocks
+        std::size_t waits;    // poll waits, both blocks together
+        long long waitLength; // each
+    } const cases[] = {
+        // Each block busy for just under the bound: the bound is per block.
+        {"119 s per block", 1000, 119, false, true, 2 * 119, 1000},
+        {"120 s per block", 1000, 120, false, true, 2 * 120, 1000},
+        {"busy for ever, polls of 1 s", 5000, 0, true, false, 120, 1000},
+        {"busy for ever, polls of 250 ms", 250, 0, true, false, 480, 250},
+    };
+    for (auto const& c : cases) {
+        m_device.disconnect();
+        systemLog.clear();
+        Q7Config config;
+        config.startInDFUMode = true;
+        config.transferSize = 4000;
+        config.pollTimeout = c.pollTimeout;
+        config.busyPolls = c.busyPolls;
+        config.faults.busyForever = c.busyForever;
+        start(config);
+        clearWaits();
+        // Without a bound the test ends (and fails) when the device goes.
+        int polls = 0;
+        onWait([&] {
+            if (++polls == 1000)
+                m_bus->unplug(m_q7);
+        });
+        Bytes const image = q7Image();
+        DFU::GetStatus status{};
+        // Two blocks; the controller refuses so short an image afterwards.
+        EXPECT_FALSE(m_device.writeImage(image.data(), 8000, status)) << c.what;
+        EXPECT_EQ(waits(), std::vector<long long>(c.waits, c.waitLength)) << c.what;
+        EXPECT_EQ(dnloads().size(), c.accepted ? 3u : 1u) << c.what;
+        if (c.accepted) {
+            EXPECT_TRUE(systemLog.empty()) << c.what;
+        } else {
+            EXPECT_EQ(status.bStatus, DFU::errUNKNOWN) << c.what;
+            EXPECT_EQ(status.bState, DFU::dfuDNBUSY) << c.what;
+            ASSERT_EQ(systemLog.size(), 1u) << c.what;
+            EXPECT_EQ(systemLog[0].second,
+                      "DFUDevice: the device stayed busy (dfuDNBUSY) with block 0 for 120 s; download given "
+                      "up\n");
+            // Aborting brings the controller back to its idle state.
+            EXPECT_TRUE(m_device.sendDFUAbort()) << c.what;
+            EXPECT_EQ(m_q7->state(), DFU::dfuIDLE) << c.what;
+        }
+        onWait({});
+        m_bus->unplug(m_q7);
+    }
+}
+
 TEST_F(DFUTest, FaultsDuringTheDownload)
 {
     struct

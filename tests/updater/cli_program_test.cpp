@@ -197,6 +197,20 @@ TEST(Program, CtrlCDuringTheDownloadAnsweredYesEndsTheProgramAtOnce)
     EXPECT_EQ(program.output().find("Download complete."), std::string::npos) << "abandoned in the download";
 }
 
+TEST(Program, CtrlCAnsweredYesEndsTheProgramWhileTheControllerStaysBusy)
+{
+    for (int round = 0; round < 2; ++round) {
+        Program program({"--simulate=busy-forever", "update"});
+        ASSERT_TRUE(program.waitFor("do not disconnect it from USB.\n")) << program.output();
+        program.interrupt();
+        ASSERT_TRUE(program.waitFor(kQuestion)) << program.output();
+        program.answer("y\n");
+        int const status = program.finish();
+        EXPECT_EQ(exitStatus(status), 130) << program.output();
+        EXPECT_NE(program.output().find("The update was given up."), std::string::npos);
+    }
+}
+
 TEST(Program, CtrlCOutsideTheDownloadEndsTheProgramAsUsual)
 {
     Program program({"--simulate", "update"});

@@ -5,6 +5,7 @@
 #include "UpdateTool.h"
 #include "UpdaterTestSupport.h"
 
+#include "BHL2/DFUDevice.h"
 #include "BHL2/KnownIDs.h"
 #include "BHL2/Sim/Q7Device.h"
 
@@ -409,6 +410,8 @@ TEST_F(UpdateToolTest, ProgressBarRedrawsInPlaceOnATerminal)
 
 TEST_F(UpdateToolTest, CtrlCDuringTheDownloadAnsweredNoLetsTheUpdateGoOn)
 {
+    // Polls of 1 s take 10 ms: the bound on a busy block stays far away.
+    bv::waits::scoped_scale scale(0.01);
     bool asked = false;
     m_interrupt = [&asked] { return !asked; }; // Ctrl+C at the first look
     m_answer = [&](std::string const&) {
@@ -416,7 +419,7 @@ TEST_F(UpdateToolTest, CtrlCDuringTheDownloadAnsweredNoLetsTheUpdateGoOn)
         releaseController();
         return false;
     };
-    EXPECT_EQ(run({"--simulate", "busy-forever", "update"}), 0);
+    EXPECT_EQ(run({"--simulate=busy-forever:pollTimeout=1000", "update"}), 0);
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0],
               "An update is currently in progress. Interrupting the update process may damage the "
@@ -427,13 +430,22 @@ TEST_F(UpdateToolTest, CtrlCDuringTheDownloadAnsweredNoLetsTheUpdateGoOn)
     EXPECT_EQ(m_controller->firmwareVersion(), 0x0020);
 }
 
-TEST_F(UpdateToolTest, CtrlCDuringTheDownloadAnsweredYesGivesTheUpdateUp)
+TEST_F(UpdateToolTest, CtrlCDuringTheDownloadAnsweredYesAbortsItAndEndsEveryTime)
 {
+    bv::waits::scoped_scale scale(0.01);
     m_interrupt = [] { return true; };
     m_answer = [](std::string const&) { return true; };
-    EXPECT_EQ(run({"--simulate", "busy-forever", "update"}), 130);
-    EXPECT_EQ(m_questions.size(), 1u);
-    EXPECT_EQ(m_exitNow, 130) << "the worker was still downloading: the process ends at once";
-    EXPECT_NE(m_out.str().find("The update was given up."), std::string::npos);
-    EXPECT_EQ(m_out.str().find("successfully"), std::string::npos);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        m_out.str("");
+        m_questions.clear();
+        EXPECT_EQ(run({"--simulate=busy-forever:pollTimeout=1000", "update"}), 130);
+        EXPECT_EQ(m_questions.size(), 1u);
+        EXPECT_EQ(m_exitNow, -1) << "the worker stopped by itself: nothing was abandoned";
+        EXPECT_NE(m_out.str().find("The update was given up."), std::string::npos);
+        EXPECT_EQ(m_out.str().find("successfully"), std::string::npos);
+        EXPECT_EQ(wireSummary(*m_controller), "DETACH BLOCKS(1) ABORT");
+        EXPECT_TRUE(m_controller->inDFUMode());
+        EXPECT_EQ(m_controller->state(), BHL2::DFU::dfuIDLE);
+    }
 }

@@ -459,8 +459,10 @@ TEST_F(WorkerTest, CloseRequestDuringTheFinalWaitLeavesTheCellAtZero)
     EXPECT_FALSE(m_q7->inDFUMode()) << "the controller was returned before the wait";
 }
 
-TEST_F(WorkerTest, CloseRequestDuringTheDownloadLetsItFinishAndSkipsTheResult)
+TEST_F(WorkerTest, CloseRequestDuringTheDownloadStopsItAtItsNextWaitWithAnAbort)
 {
+    std::atomic<bool> finalWait{false};
+    onWait([&](std::chrono::milliseconds wait) { finalWait = finalWait || wait == 5000ms; });
     ASSERT_TRUE(m_config->performUpdate(m_cell));
     m_atBlock.wait();
     {
@@ -474,7 +476,14 @@ TEST_F(WorkerTest, CloseRequestDuringTheDownloadLetsItFinishAndSkipsTheResult)
     m_holdBlock.open();
     waitUntilWorkerEnds();
     EXPECT_EQ(readCell(m_cell), 0);
-    EXPECT_EQ(wireSummary(*m_q7), "BLOCKS(96) DNLOAD0 MANIFEST DETACH") << "not cut off between requests";
+    // The block in progress is finished up to its status poll; its wait is
+    // where the download stops.
+    EXPECT_EQ(wireSummary(*m_q7), "BLOCKS(11) ABORT");
+    EXPECT_FALSE(finalWait) << "a download given up skips the final wait";
+    EXPECT_FALSE(m_logic->device().m_bConnected);
+    m_bus->pump();
+    EXPECT_TRUE(m_q7->inDFUMode());
+    EXPECT_EQ(m_q7->state(), BHL2::DFU::dfuIDLE) << "resting in DFU mode, ready for the next start";
 }
 
 TEST_F(WorkerTest, CloseRequestAfterTheWorkerEndedJoinsIt)
@@ -493,7 +502,7 @@ TEST_F(WorkerTest, CloseRequestAfterTheWorkerEndedJoinsIt)
     m_config->applicationCloseRequest(); // no worker: no effect
 }
 
-TEST_F(WorkerTest, DestroyingTheLogicDuringTheDownloadWaitsForTheWorker)
+TEST_F(WorkerTest, DestroyingTheLogicDuringTheDownloadStopsItAtItsNextWait)
 {
     ASSERT_TRUE(m_config->performUpdate(m_cell));
     m_atBlock.wait();
@@ -505,9 +514,10 @@ TEST_F(WorkerTest, DestroyingTheLogicDuringTheDownloadWaitsForTheWorker)
     m_logic.reset(); // the worker still holds block 10
     release.join();
     EXPECT_EQ(readCell(m_cell), 0) << "a download given up by teardown stores nothing";
-    EXPECT_EQ(wireSummary(*m_q7), "BLOCKS(96) DNLOAD0 MANIFEST DETACH");
+    EXPECT_EQ(wireSummary(*m_q7), "BLOCKS(11) ABORT");
     m_bus->pump();
-    EXPECT_FALSE(m_q7->inDFUMode());
+    EXPECT_TRUE(m_q7->inDFUMode());
+    EXPECT_EQ(m_q7->state(), BHL2::DFU::dfuIDLE);
 }
 
 TEST_F(WorkerTest, DestroyingTheLogicDuringTheFinalWaitEndsIt)
@@ -525,4 +535,60 @@ TEST_F(WorkerTest, DestroyingTheLogicDuringTheFinalWaitEndsIt)
     m_logic.reset();
     release.join();
     EXPECT_EQ(readCell(m_cell), 0);
+}
+
+// The desktop program's quit path while a controller stays busy: the question
+// (isUpdateRunning), Yes (applicationCloseRequest), then teardown. The worker
+// stops at its next poll wait and aborts the download, every time, and the
+// next start finds the controller in DFU mode and updates it.
+TEST_F(UpgradeLogicTest, QuittingDuringABusyDownloadAbortsItAndEndsTheWorkerEveryTime)
+{
+    // Polls of 1 s take 10 ms; the 500 ms joins 5 ms.
+    bv::waits::scoped_scale scale(0.01);
+    Q7Config config;
+    config.startInDFUMode = true;
+    config.pollTimeout = 1000;
+    config.faults.busyForever = true;
+    std::shared_ptr<Q7Device> q7; // set before each worker starts
+    int polls = 0;                // on the worker
+    onWait([&](std::chrono::milliseconds wait) {
+        // Without the interruption the worker would poll on: the controller
+        // then leaves, which ends it (and fails the checks below).
+        if (wait == 1000ms && ++polls == 100)
+            m_bus->unplug(q7);
+    });
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        polls = 0;
+        q7 = plug(config);
+        auto logic = std::make_unique<QDQ7UpdaterUpgradeLogic>();
+        auto callbacks = createQDQ7UpdaterConfig(*logic);
+        ASSERT_TRUE(callbacks->connectInNormalMode());
+        int cell = 0;
+        ASSERT_TRUE(callbacks->performUpdate(cell));
+        EXPECT_TRUE(callbacks->isUpdateRunning());
+        callbacks->applicationCloseRequest();
+        callbacks.reset();
+        logic.reset(); // joins the worker
+        EXPECT_EQ(readCell(cell), 0);
+        EXPECT_EQ(wireSummary(*q7), "BLOCKS(1) ABORT");
+        m_bus->pump();
+        EXPECT_TRUE(q7->inDFUMode());
+        EXPECT_EQ(q7->state(), BHL2::DFU::dfuIDLE);
+        if (round + 1 < 30) {
+            m_bus->unplug(q7);
+            continue;
+        }
+        // The next start: found in DFU mode, no detach, updated.
+        onWait({});
+        auto relieved = q7->config();
+        relieved.faults.busyForever = false;
+        q7->configure(relieved);
+        ASSERT_TRUE(m_config->connectInNormalMode());
+        ASSERT_TRUE(m_config->resetIntoUpdateMode());
+        ASSERT_TRUE(m_config->performUpdate(m_cell));
+        EXPECT_EQ(waitForResult(m_cell), 1);
+        m_bus->pump();
+        EXPECT_EQ(q7->firmwareVersion(), 0x0020);
+    }
 }

@@ -45,6 +45,10 @@ constexpr char const* kTextGivenUp =
 constexpr auto kPollTick = 40ms;
 // The wait before the one retry of the device search after a download.
 constexpr auto kReconnectRetryWait = 5s;
+// How long a download given up may take to stop (real time): its current
+// transfer, the poll wait and DFU_ABORT, each transfer bounded by the USB
+// stack's time-out.
+constexpr auto kGiveUpBound = 20s;
 
 constexpr char const* kUsage =
     "usage: qdq7-update [options] status\n"
@@ -327,9 +331,18 @@ bool Session::pollDownload(int& status)
         }
         m_config->applicationCloseRequest();
         out() << text(kTextGivenUp) << "\n" << std::flush;
-        // A worker still in the middle of the download is abandoned.
-        if (m_config->isUpdateRunning() && m_host.exitNow)
-            m_host.exitNow(eExitGivenUp);
+        // The worker stops at the download's next wait and tells the controller
+        // to drop the download: waited for, so that the controller is left in
+        // its update mode's idle state. Only a worker stuck in a transfer that
+        // never returns is abandoned.
+        auto const deadline = std::chrono::steady_clock::now() + kGiveUpBound;
+        while (m_config->isUpdateRunning()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                if (m_host.exitNow)
+                    m_host.exitNow(eExitGivenUp);
+                break;
+            }
+        }
         return false;
     }
     showProgress(true);

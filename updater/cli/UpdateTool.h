@@ -53,8 +53,9 @@ struct tHost
     std::function<void()> downloadStarting;
     std::function<void()> workerStarted;
     std::function<void()> downloadOver;
-    // The user gave the update up while the worker still downloads: ends the
-    // process at once with this status (the download is abandoned).
+    // The user gave the update up and the worker did not stop within its bound
+    // (a USB transfer that never returns): ends the process at once with this
+    // status (the download is abandoned).
     std::function<void(int status)> exitNow;
     // With --simulate: the simulated controller, once it exists.
     std::function<void(std::shared_ptr<BHL2::Sim::Q7Device> const&)> simulatedController;

@@ -138,9 +138,14 @@ public:
 
     // The whole download with manifestation. `status` ends with the device's last
     // status or a code set here (1 no image, 3 not in DFU mode, 14 other failures).
+    // Its waits (status polls, manifestation periods) are interruption points of
+    // boost.thread: a thread asked to stop leaves at its next wait with
+    // boost::thread_interrupted, never between a request and its status poll;
+    // the caller then decides what the device is told (DFU_ABORT).
     bool writeImage(std::uint8_t const* image, std::uint32_t length, DFU::GetStatus& status);
 
-    // One block and its status polling.
+    // One block and its status polling. A device that answers dfuDNBUSY for
+    // this block for 120 s is given up: false, bStatus 14, a level-2 trace.
     bool writeDFUData(DFUClient::Payload const& payload, DFU::GetStatus& status);
 
     bool sendDFUAbort();

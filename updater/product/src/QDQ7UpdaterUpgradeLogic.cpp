@@ -123,21 +123,27 @@ void QDQ7UpdaterUpgradeLogic::flashFirmwares(int& result)
 {
     int r = -1;
     if (m_device.m_bConnected && m_device.m_eMode == BHL2::eDFUModeDFU) {
-        {
-            // A request to stop waits for the wait below: a download cut off
-            // between two requests would leave the controller without firmware
-            // and without the abort and the return to application mode.
-            boost::this_thread::disable_interruption uninterrupted;
-            r = 1;
-            BHL2::DFU::GetStatus status{};
-            auto const image = FWL::QuillonDeckmateQ7();
-            if (!m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status)) {
-                m_device.sendDFUAbort();
-                r = -2;
-            }
-            m_device.returnToAPPMode();
+        BHL2::DFU::GetStatus status{};
+        auto const image = FWL::QuillonDeckmateQ7();
+        bool written = false;
+        try {
+            written = m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status);
+        } catch (boost::thread_interrupted const&) {
+            // Given up (the user quit) at one of the download's waits, never
+            // between a request and its status poll. The controller is told to
+            // drop the download and rests in DFU mode's idle state, where the
+            // next start finds it and can update it. No final wait, no result.
+            m_device.sendDFUAbort();
             m_device.disconnect();
+            return;
         }
+        r = 1;
+        if (!written) {
+            m_device.sendDFUAbort();
+            r = -2;
+        }
+        m_device.returnToAPPMode();
+        m_device.disconnect();
         // Leaves with boost::thread_interrupted, without a result, when the
         // download has been given up. A wait of the update protocol, so that it
         // is scaled and observed like the DFU client's own.

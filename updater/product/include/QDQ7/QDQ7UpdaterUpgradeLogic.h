@@ -22,10 +22,9 @@ class QDQ7UpdaterUpgradeLogic
 {
 public:
     QDQ7UpdaterUpgradeLogic();
-    // Asks a worker that still runs to stop and waits for it: a download in
-    // progress is completed (never cut off between two requests), the controller
-    // returned to application mode, the final wait skipped and no result stored.
-    // The worker never outlives the device object it uses.
+    // Asks a worker that still runs to stop and waits for it (see
+    // applicationCloseRequest). The worker never outlives the device object it
+    // uses.
     ~QDQ7UpdaterUpgradeLogic();
     QDQ7UpdaterUpgradeLogic(QDQ7UpdaterUpgradeLogic const&) = delete;
     QDQ7UpdaterUpgradeLogic& operator=(QDQ7UpdaterUpgradeLogic const&) = delete;
@@ -50,8 +49,11 @@ public:
     bool performUpdate(int& result);
 
     // The worker's body: downloads the image, aborts a failed download, returns
-    // the controller to application mode, disconnects, waits 5 s (the only point
-    // where a request to stop takes effect) and stores the result once.
+    // the controller to application mode, disconnects, waits 5 s and stores the
+    // result once. A request to stop takes effect at the download's next wait
+    // (at most one poll period, 1 s: the controller gets DFU_ABORT and stays in
+    // DFU mode, idle, disconnected) or in the final wait; either way nothing is
+    // stored.
     void flashFirmwares(int& result);
 
     // Describes the connected controller; `available` is the offered version.
@@ -63,8 +65,8 @@ public:
     bool isUpdateRunning();
 
     // The user confirmed quitting while a download runs: waits up to 500 ms for
-    // the worker, then gives the download up (the worker is asked to stop and
-    // will not store a result any more).
+    // the worker, then gives the download up (the worker is asked to stop, ends
+    // at its next wait and will not store a result any more).
     void applicationCloseRequest();
 
     // A hook for a product debug window; this product has none.
