@@ -33,8 +33,9 @@ protected:
 
 TEST_F(PaneKeys, APressGivesFocusAndInputToTheNearestWidgetsThatAcceptThem)
 {
-    EXPECT_EQ(run({Down{0, {35, 35}}, Up{0, {35, 35}}}),
-              (std::vector<std::string>{"Y input on", "Z press1 (5,5)", "Z release1 (5,5)", "Z click1 (5,5)"}));
+    EXPECT_EQ(
+        run({Down{0, {35, 35}}, Up{0, {35, 35}}}),
+        (std::vector<std::string>{"Y input on", "Z press1 (5,5)", "Z release1 (5,5)", "Z click1 (5,5)"}));
     EXPECT_TRUE(X->isFocus());
     EXPECT_TRUE(Y->isInput());
     EXPECT_EQ(impl->hasKeyFocus(), true);
@@ -61,7 +62,9 @@ TEST_F(PaneKeys, KeysGoUpTheInputChainThenUpTheFocusChain)
         {"the focus widget handles it", [&] { X->handlesKeys = true; }, {"Y keydown 41", "X keydown 41"}},
         {"the input widget handles it", [&] { Y->handlesKeys = true; }, {"Y keydown 41"}},
         {"key focus disabled", [&] { window->setKeyFocusEnabled(false); }, {"Y keydown 41"}},
-        {"a disabled focus widget is passed over", [&] { X->setEnabled(false); }, {"Y keydown 41", "root keydown 41"}},
+        {"a disabled focus widget is passed over",
+         [&] { X->setEnabled(false); },
+         {"Y keydown 41", "root keydown 41"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +124,8 @@ TEST_F(PaneKeys, AWidgetThatRemovesItselfWhileHandlingAKeyEndsItsChain)
     Z.reset();
     // Y leaves the tree inside its handler: it is no longer the input widget
     // and the input chain ends; the focus chain still runs.
-    EXPECT_EQ(run({Key{kKeyA}}), (std::vector<std::string>{"Y keydown 41", "X keydown 41", "root keydown 41"}));
+    EXPECT_EQ(run({Key{kKeyA}}),
+              (std::vector<std::string>{"Y keydown 41", "X keydown 41", "root keydown 41"}));
     EXPECT_TRUE(weak.expired());
     EXPECT_NE(window->getInputWidget(), raw);
     EXPECT_TRUE(X->isFocus());
@@ -346,8 +350,9 @@ TEST_F(PaneReparenting, MovingIntoAnotherPaneClearsTheOldPanesSlots)
     EXPECT_EQ(window->getFocusWidget(), nullptr); // left has no focus to take
     // The release now reaches the widget under the mouse.
     EXPECT_EQ(run({Up{0, {15, 15}}}), (std::vector<std::string>{"left release1 (15,15)"}));
-    EXPECT_EQ(std::count(BWL::DesignWidget::s_ActivePanes.begin(), BWL::DesignWidget::s_ActivePanes.end(), &other),
-              1);
+    EXPECT_EQ(
+        std::count(BWL::DesignWidget::s_ActivePanes.begin(), BWL::DesignWidget::s_ActivePanes.end(), &other),
+        1);
 }
 
 // --- widgets destroyed by their own handlers --------------------------------------------------
@@ -386,9 +391,22 @@ TEST_F(PaneDestruction, OnItsClick)
     destroyOn(*inner, Widget::kMouseClicked + 1);
     inner.reset();
     EXPECT_EQ(run({Down{0, {20, 20}}, Up{0, {20, 20}}, Move{{20, 20}}}),
-              (std::vector<std::string>{"I press1 (5,5)", "I release1 (5,5)", "I click1 (5,5)", "root enter (20,20)",
-                                        "root move (20,20)"}));
+              (std::vector<std::string>{"I press1 (5,5)", "I release1 (5,5)", "I click1 (5,5)",
+                                        "root enter (20,20)", "root move (20,20)"}));
     EXPECT_TRUE(weakA.expired());
+    EXPECT_TRUE(weakInner.expired());
+    EXPECT_EQ(window->getDownWidget(), nullptr);
+}
+
+TEST_F(PaneDestruction, OnItsReleaseAwayFromIt)
+{
+    // Only the pane's dispatch holds the pressed widget: the mouse is over
+    // another one. Both held buttons are still released to it.
+    destroyOn(*inner, Widget::kMouseReleased + 1);
+    inner.reset();
+    EXPECT_EQ(run({Down{0, {20, 20}}, Down{1, {20, 20}}, Drag{{150, 80}}, Up{0, {150, 80}}}),
+              (std::vector<std::string>{"I press1 (5,5)", "I press2 (5,5)", "I drag1 (135,65)",
+                                        "I release1 (135,65)", "I release2 (135,65)"}));
     EXPECT_TRUE(weakInner.expired());
     EXPECT_EQ(window->getDownWidget(), nullptr);
 }

@@ -234,7 +234,9 @@ TEST_F(PaneTree, TheRepaintRegionCoversWhatChanged)
          },
          {{10, 10, 60, 60}}},
         {"a move repaints the old and the new place",
-         [&] { leaf->setPos({30, 5}); },
+         [&] {
+             leaf->setPos({30, 5});
+         },
          {{15, 15, 35, 35}, {40, 15, 60, 35}}},
         {"a hidden widget leaves its place to repaint", [&] { leaf->setActive(false); }, {{40, 15, 60, 35}}},
         {"everything is cut to the pane", [&] { root->setInvalid(1); }, {{0, 0, 100, 100}}},

@@ -24,8 +24,8 @@ GP::Rect intersectOrEmpty(GP::Rect const& a, GP::Rect const& b)
 
 GP::Rect Widget::getInnerRect() const noexcept
 {
-    return {m_windowPos.x + m_margin.left, m_windowPos.y + m_margin.top, m_windowPos.x + m_size.x - m_margin.right,
-            m_windowPos.y + m_size.y - m_margin.bottom};
+    return {m_windowPos.x + m_margin.left, m_windowPos.y + m_margin.top,
+            m_windowPos.x + m_size.x - m_margin.right, m_windowPos.y + m_size.y - m_margin.bottom};
 }
 
 GP::Rect Widget::getChildrenClip() const noexcept
@@ -35,7 +35,8 @@ GP::Rect Widget::getChildrenClip() const noexcept
 
 GP::Rect Widget::getRectInParent() const noexcept
 {
-    GP::Point const origin = m_parent ? GP::Point(m_parent->m_margin.left, m_parent->m_margin.top) : GP::Point();
+    GP::Point const origin =
+        m_parent ? GP::Point(m_parent->m_margin.left, m_parent->m_margin.top) : GP::Point();
     return GP::Rect::fromPosSize(origin + m_pos, m_size);
 }
 
@@ -174,8 +175,9 @@ void Widget::alignChildren(Pane& pane, GP::Region& invalid)
 
 void Widget::updateClipRect(GP::Rect const& clip, GP::Region& invalid, bool addToRegion)
 {
-    m_windowPos = m_parent ? m_parent->m_windowPos + GP::Point(m_parent->m_margin.left, m_parent->m_margin.top) + m_pos
-                           : GP::Point();
+    m_windowPos =
+        m_parent ? m_parent->m_windowPos + GP::Point(m_parent->m_margin.left, m_parent->m_margin.top) + m_pos
+                 : GP::Point();
     GP::Rect clipped;
     if (m_size.x > 0 && m_size.y > 0)
         clipped = intersectOrEmpty(getWindowRect(), clip);

@@ -37,9 +37,7 @@ namespace BV::BWL {
 class Pane;
 class PaintContext;
 
-class Widget : public DragDropEventTarget,
-               public DragDropSource,
-               public std::enable_shared_from_this<Widget>
+class Widget : public DragDropEventTarget, public DragDropSource, public std::enable_shared_from_this<Widget>
 {
 public:
     using Children = std::vector<std::shared_ptr<Widget>>;
@@ -302,7 +300,10 @@ protected:
     };
     bool hasFlag(std::uint64_t flag) const noexcept { return (m_flags & flag) != 0; }
     bool hasFlags(std::uint64_t flags) const noexcept { return (m_flags & flags) == flags; }
-    void setFlag(std::uint64_t flag, bool on) noexcept { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
+    void setFlag(std::uint64_t flag, bool on) noexcept
+    {
+        m_flags = on ? (m_flags | flag) : (m_flags & ~flag);
+    }
 
     // --- the stylesheet's side (src/Tree/WidgetStyle.cpp) ------------------------
     // Reads the style properties that shape the widget (drawing cache,

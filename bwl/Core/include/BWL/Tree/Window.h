@@ -30,16 +30,16 @@ public:
     // not named.
     void setCursor(void* platformCursor) override { T::setCursor(platformCursor); }
     void resetCursor() override { T::resetCursor(); }
-    using WindowingPane::setCursor;
     using T::getBackingScaleFactor;
     using T::getSize;
+    using T::setKeyFocus;
     using T::setSize;
-    using WindowingPane::getSize;
-    using WindowingPane::setSize;
     using T::startRelativeMouseMove;
     using T::stopRelativeMouseMove;
     using T::textInputResetMarkedRange;
-    using T::setKeyFocus;
+    using WindowingPane::getSize;
+    using WindowingPane::setCursor;
+    using WindowingPane::setSize;
 };
 
 } // namespace BV::BWL
