@@ -6,7 +6,10 @@
 #                                               <CODE>.lproj, the skin), which
 #                                               they find as ../share/qdq7-updater
 #                                               from their own directory, so an
-#                                               installed tree can be moved
+#                                               installed tree can be moved; the
+#                                               system's own files in it (fonts)
+#                                               are links, and the package
+#                                               depends on their packages
 #   share/man/man1/qdq7-update.1.gz, qdq7-updater.1.gz
 #   share/applications/<app id>.desktop         desktop entry      } with the
 #   share/icons/hicolor/<N>x<N>/apps/<app id>.png, scalable/...    } desktop
@@ -270,6 +273,22 @@ function(qdq7_install_programs)
   set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Besides the shared libraries: the packages holding the system files the
+  # resource folder links to (the skin's fonts).
+  get_property(system_files GLOBAL PROPERTY QDQ7_SYSTEM_FILES)
+  set(system_packages)
+  foreach(file ${system_files})
+    execute_process(COMMAND dpkg-query --search ${file}
+                    OUTPUT_VARIABLE owner RESULT_VARIABLE failed ERROR_QUIET)
+    if(failed)
+      message(WARNING "No Debian package holds ${file}; the package does not depend on it")
+    else()
+      string(REGEX REPLACE ":.*" "" owner "${owner}")
+      list(APPEND system_packages ${owner})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES system_packages)
+  list(JOIN system_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
   set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${QDQ7_PACKAGING_BUILD_DIR}/debian/postinst)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
@@ -121,56 +122,88 @@ TEST_F(Package, ControlFieldsNameTheProgramsTheirLibrariesAndTheMaintainer)
     EXPECT_EQ(contains(fields["Description"], "desktop program"), kDesktopProgram);
 }
 
-// Every file of the extracted package, relative to its root, with its mode.
-std::map<std::string, unsigned> packageFiles(fs::path const& root)
+// Every entry of an extracted package, relative to its root: a file by its
+// mode in octal ("0644"), a folder (its path ends in "/") the same way, a
+// symbolic link as "-> <target>".
+std::map<std::string, std::string> packageEntries(fs::path const& root)
 {
-    std::map<std::string, unsigned> files;
+    std::map<std::string, std::string> entries;
     for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
         struct stat st
         {};
         ::lstat(it->path().c_str(), &st);
         std::string const relative = it->path().lexically_relative(root).string();
-        files[S_ISDIR(st.st_mode) ? relative + "/" : relative] = st.st_mode & 07777;
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+        if (S_ISLNK(st.st_mode))
+            entries[relative] = "-> " + fs::read_symlink(it->path()).string();
+        else
+            entries[S_ISDIR(st.st_mode) ? relative + "/" : relative] = mode;
     }
-    return files;
+    return entries;
+}
+
+// The Debian package that holds a file of this system.
+std::string owningPackage(std::string const& file)
+{
+    std::string const owner = runProgram({"dpkg-query", "--search", file}).out;
+    return owner.substr(0, owner.find(':'));
 }
 
 TEST_F(Package, HoldsTheInstalledTreeAndNothingElse)
 {
     std::string const doc = "usr/share/doc/qdq7-updater/";
-    std::map<std::string, unsigned> expected = {
-        {"usr/bin/qdq7-update", 0755},
-        {"usr/share/man/man1/qdq7-update.1.gz", 0644},
-        {"lib/udev/rules.d/70-quillon-deckmate.rules", 0644},
-        {"usr/share/metainfo/" + kAppID + ".metainfo.xml", 0644},
-        {doc + "copyright", 0644},
-        {doc + "changelog.gz", 0644},
+    std::map<std::string, std::string> expected = {
+        {"usr/bin/qdq7-update", "0755"},
+        {"usr/share/man/man1/qdq7-update.1.gz", "0644"},
+        {"lib/udev/rules.d/70-quillon-deckmate.rules", "0644"},
+        {"usr/share/metainfo/" + kAppID + ".metainfo.xml", "0644"},
+        {doc + "copyright", "0644"},
+        {doc + "changelog.gz", "0644"},
     };
     if (kDesktopProgram) {
-        expected["usr/bin/qdq7-updater"] = 0755;
-        expected["usr/share/man/man1/qdq7-updater.1.gz"] = 0644;
-        expected["usr/share/applications/" + kAppID + ".desktop"] = 0644;
-        expected["usr/share/qdq7-updater/skin/stylesheets/FirmwareUpdaterStyles.txt"] = 0644;
+        expected["usr/bin/qdq7-updater"] = "0755";
+        expected["usr/share/man/man1/qdq7-updater.1.gz"] = "0644";
+        expected["usr/share/applications/" + kAppID + ".desktop"] = "0644";
         EXPECT_TRUE(kIcons) << "the desktop program is packaged without its icon";
         for (unsigned size : {QDQ7_ICON_SIZES}) {
             std::string const dimension = std::to_string(size) + "x" + std::to_string(size);
-            expected["usr/share/icons/hicolor/" + dimension + "/apps/" + kAppID + ".png"] = 0644;
+            expected["usr/share/icons/hicolor/" + dimension + "/apps/" + kAppID + ".png"] = "0644";
         }
-        expected["usr/share/icons/hicolor/scalable/apps/" + kAppID + ".svg"] = 0644;
+        expected["usr/share/icons/hicolor/scalable/apps/" + kAppID + ".svg"] = "0644";
     }
-    // The resource folder is the build tree's, file for file.
+    auto entries = packageEntries(root());
+    // The resource folder is the build tree's, file for file; a file the
+    // system provides is a link to it, and the package depends on its owner.
+    std::string const depends = controlFields()["Depends"];
     fs::path const resources = QDQ7_RESOURCE_BUILD_DIR;
-    for (fs::recursive_directory_iterator it(resources), end; it != end; ++it)
-        if (fs::is_regular_file(it->path()))
-            expected["usr/share/qdq7-updater/" + it->path().lexically_relative(resources).string()] = 0644;
+    for (fs::recursive_directory_iterator it(resources), end; it != end; ++it) {
+        if (!fs::is_regular_file(it->path()))
+            continue;
+        std::string const path =
+            "usr/share/qdq7-updater/" + it->path().lexically_relative(resources).string();
+        expected[path] = "0644";
+        std::string const& entry = entries[path];
+        if (entry.rfind("-> ", 0) == 0) {
+            // Where the link points once the package is installed at "/".
+            std::string const target =
+                (fs::path("/") / fs::path(path).parent_path() / entry.substr(3)).lexically_normal().string();
+            EXPECT_EQ(readFile(target), readFile(it->path())) << path;
+            EXPECT_TRUE(contains(depends, owningPackage(target))) << target << " in " << depends;
+            expected[path] = entry;
+        }
+    }
     EXPECT_TRUE(expected.count("usr/share/qdq7-updater/DEU.lproj/lib.mo"));
+    if (kDesktopProgram) {
+        EXPECT_TRUE(expected.count("usr/share/qdq7-updater/skin/stylesheets/FirmwareUpdaterStyles.txt"));
+    }
 
-    std::map<std::string, unsigned> files;
-    for (auto const& [path, mode] : packageFiles(root())) {
+    std::map<std::string, std::string> files;
+    for (auto const& [path, entry] : entries) {
         if (path.back() == '/')
-            EXPECT_EQ(mode, 0755u) << path;
+            EXPECT_EQ(entry, "0755") << path;
         else
-            files[path] = mode;
+            files[path] = entry;
     }
     EXPECT_EQ(files, expected);
     // The AppStream form follows the programs packaged.
@@ -228,7 +261,7 @@ TEST_F(Package, InstallsWithAptAndRemovesWithoutATrace)
     tProgram const purge = run({"--purge", "qdq7-updater"});
     ASSERT_EQ(purge.status, 0) << purge.out << purge.err;
     std::vector<std::string> left;
-    for (auto const& [path, mode] : packageFiles(target.path()))
+    for (auto const& [path, entry] : packageEntries(target.path()))
         if (path.rfind("var/", 0) != 0)
             left.push_back(path);
     EXPECT_EQ(left, std::vector<std::string>{});
