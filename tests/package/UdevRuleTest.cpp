@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -298,6 +299,61 @@ TEST_F(SystemUdev, TagsTheControllerInBothModesForTheSeatsAccessControl)
         }
         EXPECT_EQ(contains(tags, ":uaccess:"), c.granted) << c.what << ": " << tags;
         EXPECT_EQ(seatAccessRun, c.granted) << c.what;
+    }
+}
+
+// The package's maintainer script after installation, with a stand-in udevadm
+// that records its arguments: it applies the rule to a controller that is
+// plugged in already, and does nothing where udev does not run or when the
+// package goes into another root folder. A failing udevadm never fails the
+// installation.
+struct tPostinstCase
+{
+    char const* what;
+    char const* argument;
+    bool udevRunning;
+    char const* dpkgRoot; // null: unset
+    int udevadmStatus;
+    bool calls;
+};
+tPostinstCase const kPostinstCases[] = {
+    {"installed with udev running", "configure", true, nullptr, 0, true},
+    {"udevadm failing", "configure", true, nullptr, 1, true},
+    {"udev not running", "configure", false, nullptr, 0, false},
+    {"installed into another root", "configure", true, "/srv/root", 0, false},
+    {"an aborted upgrade", "abort-upgrade", true, nullptr, 0, false},
+};
+
+TEST_F(SystemUdev, PostinstAppliesTheRuleToAPluggedControllerOnlyWhereUdevRuns)
+{
+    fs::path const bin = m_folder.path() / "bin";
+    fs::create_directories(bin);
+    fs::path const calls = m_folder.path() / "calls";
+    writeFile(bin / "udevadm", "#!/bin/sh\necho \"$*\" >> \"$UDEVADM_CALLS\"\nexit \"$UDEVADM_STATUS\"\n");
+    fs::permissions(bin / "udevadm", fs::owner_all | fs::group_read | fs::group_exe);
+    std::string const path = bin.string() + ":" + std::getenv("PATH");
+    char vendor[8];
+    std::snprintf(vendor, sizeof vendor, "%04x", unsigned(kVendor));
+    std::string const trigger =
+        std::string("trigger --action=change --subsystem-match=usb --attr-match=idVendor=") + vendor;
+
+    for (auto const& c : kPostinstCases) {
+        fs::remove(calls);
+        // /run is a private empty folder, with or without udev's.
+        std::string const script = std::string("mount -t tmpfs none /run && ") +
+                                   (c.udevRunning ? "mkdir /run/udev && " : "") + "exec sh \"$0\" \"$1\"";
+        std::string const status = std::to_string(c.udevadmStatus);
+        tProgram const run = runProgram(unshare({"sh", "-c", script, QDQ7_POSTINST, c.argument}),
+                                        {{"PATH", path.c_str()},
+                                         {"DPKG_ROOT", c.dpkgRoot},
+                                         {"UDEVADM_CALLS", calls.c_str()},
+                                         {"UDEVADM_STATUS", status.c_str()}});
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
+        std::vector<std::string> const expected =
+            c.calls ? std::vector<std::string>{"control --reload-rules", trigger}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(fs::exists(calls) ? lines(readFile(calls)) : std::vector<std::string>{}, expected)
+            << c.what;
     }
 }
 
