@@ -1,10 +1,8 @@
 // The cost of one mouse event in a pane: finding the widget under the mouse
 // and sending it its codes, as the tree grows flat, bushy or deep.
 
-#include "BWL/Skin/Lib.h"
 #include "BWL/Tree/Pane.h"
 #include "BWL/Tree/WidgetTemplate.h"
-#include "GP/Region.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,15 +138,3 @@ BENCHMARK_CAPTURE(move, deep, kDeep)->RangeMultiplier(10)->Range(100, 10000);
 BENCHMARK_CAPTURE(click, flat, kFlat)->RangeMultiplier(10)->Range(100, 10000);
 BENCHMARK_CAPTURE(click, bushy, kBushy)->RangeMultiplier(10)->Range(100, 10000);
 BENCHMARK_CAPTURE(click, deep, kDeep)->RangeMultiplier(10)->Range(100, 10000);
-
-int main(int argc, char** argv)
-{
-    GP::Region::init();
-    BWL::Lib::init();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    BWL::Lib::deInit();
-    GP::Region::deInit();
-    return 0;
-}

@@ -77,6 +77,8 @@ void Widget::onStyleSheetChanged()
     applyStyleSheet();
     m_needsAlign.store(1, std::memory_order_relaxed);
     setFlag(kFlagStyleChanged, false);
+    // The new style may change the look as well.
+    setInvalid(0);
 }
 
 void Widget::onChildsAligned() {}

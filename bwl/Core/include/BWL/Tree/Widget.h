@@ -351,7 +351,8 @@ private:
     int m_pendingTimer = 0;
     std::uint64_t m_flags;
     std::atomic<std::uint32_t> m_invalidAspects{0};
-    std::atomic<std::uint8_t> m_needsAlign{0};
+    // A new widget has never been laid out.
+    std::atomic<std::uint8_t> m_needsAlign{1};
     GP::Region m_invalidRegion;
     GP::Region m_opaqueChildrenRegion;
     HitTest m_hitTest;
