@@ -107,6 +107,37 @@ TEST(GetTextLoader, RejectsBadCatalogsAndKeepsWhatItHad)
     EXPECT_EQ(loader.getLoadedText("Cancel").str(), "Abbrechen"); // read before the cut
 }
 
+TEST(GetTextLoader, AnEntryOutsideTheCatalogIsSkippedAndTheRestRead)
+{
+    std::vector<std::pair<std::string, std::string>> entries = kEntries;
+    entries.emplace_back("Retry", "Wiederholen");
+    entries.emplace_back("Yes", "Ja");
+    // The table places of entry i: originals at 28 + 8i, translations after them.
+    auto put32 = [](std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+        for (int b = 0; b < 4; ++b)
+            bytes[at + b] = std::uint8_t(value >> (8 * b));
+    };
+    std::size_t const translations = 28 + 8 * entries.size();
+    struct
+    {
+        char const* what;
+        std::size_t place; // of the offset to spoil
+    } const cases[] = {
+        {"the original of \"No\"", 28 + 8 * 2 + 4},
+        {"the translation of \"No\"", translations + 8 * 2 + 4},
+    };
+    for (auto const& c : cases) {
+        auto bytes = makeCatalog(entries, Endian::eLittleEndian);
+        put32(bytes, c.place, 0xFFFFFF00u);
+        GetTextLoader loader;
+        EXPECT_FALSE(load(loader, bytes)) << c.what << ": not all of it was read";
+        EXPECT_EQ(loader.getLoadedText("No").str(), "No") << c.what;
+        EXPECT_EQ(loader.getLoadedText("Cancel").str(), "Abbrechen") << c.what;
+        EXPECT_EQ(loader.getLoadedText("Retry").str(), "Wiederholen") << c.what;
+        EXPECT_EQ(loader.getLoadedText("Yes").str(), "Ja") << c.what;
+    }
+}
+
 TEST(GetTextLoader, LocaleIdentifiers)
 {
     std::pair<char const*, char const*> const cases[] = {
@@ -193,6 +224,46 @@ TEST(GetTextLoader, InitLocaleWithAndWithoutBundle)
     GetTextLoader::initLocale(nullptr);
     EXPECT_STREQ(GetTextLoader::s_Locale, "ENG");
 
+    Bundle::overrideMain(std::nullopt);
+    fs::remove_all(dir);
+}
+
+// Every preference is tried in the user's order; a language with a region
+// is served by the catalog of the language alone; English needs no catalog.
+TEST(GetTextLoader, TheFirstPreferenceWithACatalogIsChosen)
+{
+    fs::path const dir = fs::temp_directory_path() / fs::unique_path("gp-bundle-%%%%-%%%%");
+    fs::create_directories(dir / "DEU.lproj");
+    fs::create_directories(dir / "FRA.lproj");
+    Bundle::overrideMain(dir);
+    struct
+    {
+        char const* language;
+        char const* lcAll;
+        char const* lcMessages;
+        char const* lang;
+        char const* code;
+    } const cases[] = {
+        {"pt_BR:de", nullptr, nullptr, nullptr, "DEU"},
+        {"pt_BR:fr_CA.UTF-8:de", nullptr, nullptr, nullptr, "FRA"},
+        {"it:ja_JP", nullptr, nullptr, "de_AT.UTF-8", "DEU"},
+        {"en_GB:de", nullptr, nullptr, nullptr, "ENG"},
+        {"pt", nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", "FRA"},
+        {nullptr, "C", nullptr, "de_DE.UTF-8", "ENG"},
+        {"", nullptr, nullptr, "de_DE.UTF-8@euro", "DEU"},
+        {"it_IT:sv", nullptr, nullptr, "pt_BR", "ENG"},
+        {nullptr, nullptr, nullptr, nullptr, "ENG"},
+    };
+    for (auto const& c : cases) {
+        EnvGuard env;
+        env.set("LANGUAGE", c.language);
+        env.set("LC_ALL", c.lcAll);
+        env.set("LC_MESSAGES", c.lcMessages);
+        env.set("LANG", c.lang);
+        GetTextLoader::initLocale(nullptr);
+        EXPECT_STREQ(GetTextLoader::s_Locale, c.code) << (c.language ? c.language : "-") << " "
+                                                      << (c.lang ? c.lang : "-");
+    }
     Bundle::overrideMain(std::nullopt);
     fs::remove_all(dir);
 }

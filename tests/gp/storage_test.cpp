@@ -209,6 +209,41 @@ TEST(FileStorage, ReadsWithStates)
     EXPECT_EQ(s.getPos64(), -1);
 }
 
+// A seek with a mode the storage does not know keeps the position, and the
+// position's state applies as for any other target: an error state heals.
+TEST(Storages, AnUnknownSeekModeKeepsThePosition)
+{
+    auto const unknown = static_cast<IStorage::eSeekMode>(7);
+    auto check = [&](IStorage& storage, char const* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(storage.seek64(2, IStorage::eSeekSet));
+        char bytes[8];
+        EXPECT_EQ(storage.read(bytes, 1), 1u);
+        EXPECT_FALSE(storage.seek64(-100, IStorage::eSeekSet));
+        ASSERT_EQ(storage.getState(), IStorage::eError);
+        EXPECT_TRUE(storage.seek64(1, unknown));
+        EXPECT_EQ(storage.getPos64(), 3);
+        EXPECT_EQ(storage.getState(), IStorage::eOpen);
+        EXPECT_EQ(storage.read(bytes, 1), 1u);
+        EXPECT_EQ(bytes[0], 'd');
+    };
+    char const content[] = "abcdef";
+    MemoryStorage memory;
+    memory.init(IStorage::eRead, content, 6);
+    check(memory, "memory");
+    // At the end the end state applies.
+    ASSERT_TRUE(memory.seek64(0, IStorage::eSeekEnd));
+    EXPECT_TRUE(memory.seek64(-3, unknown));
+    EXPECT_EQ(memory.getPos64(), 6);
+    EXPECT_EQ(memory.getState(), IStorage::eEnd);
+
+    TempDir dir;
+    writeFile(dir.path() / "f.bin", content);
+    FileStorage file;
+    ASSERT_TRUE(file.open(dir.path() / "f.bin", IStorage::eRead));
+    check(file, "file");
+}
+
 TEST(FileStorage, OpenModes)
 {
     TempDir dir;

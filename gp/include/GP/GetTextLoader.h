@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace BV::GP {
 
@@ -26,15 +27,19 @@ public:
     // The code of a language name by its first two letters, in any case:
     // "ja"/"jp" JPN, "fr" FRA, "de" DEU, "it" ITA, "es"/"sp" SPA, else ENG.
     static char const* getLocaleIdentifier(char const* languageName);
-    // The user's preferred language: the first entry of LANGUAGE, else
-    // LC_ALL, LC_MESSAGES, LANG (the first that is set and not empty).
+    // The user's language preferences, most wanted first: every entry of
+    // LANGUAGE, then the locale of messages (the first of LC_ALL, LC_MESSAGES
+    // and LANG that is set and not empty).
+    static std::vector<std::string> getPreferredLanguages();
+    // The first of them, or empty.
     static std::string getPreferredLanguage();
 
     // Loads <domain>.mo of the language from the program's resource folder.
     // Answers whether a catalog was read; failures are silent.
     bool loadLocaleDomain(char const* domain, char const* code);
     // Reads one catalog; answers false when the stream is no readable catalog
-    // (what was read before the fault is kept).
+    // or not all of it could be read (what could be read is kept: an entry
+    // whose strings lie outside the catalog is skipped, the rest is read).
     bool loadDomain(Stream& stream);
     // The translation, or the key itself.
     CharSequence<char> getLoadedText(char const* key) const;

@@ -128,8 +128,10 @@ bool FileStorage::seek64(std::int64_t offset, eSeekMode mode)
         whence = SEEK_END;
         break;
     default:
-        m_state = eError;
-        return false;
+        // An unknown mode keeps the position, as a memory storage does.
+        offset = 0;
+        whence = SEEK_CUR;
+        break;
     }
     if (::fseeko(m_file, static_cast<off_t>(offset), whence) != 0) {
         m_state = eError;

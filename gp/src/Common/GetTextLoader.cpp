@@ -58,30 +58,58 @@ char const* GetTextLoader::getLocaleIdentifier(char const* name)
     return "ENG";
 }
 
-std::string GetTextLoader::getPreferredLanguage()
+std::vector<std::string> GetTextLoader::getPreferredLanguages()
 {
+    std::vector<std::string> languages;
     if (char const* list = std::getenv("LANGUAGE")) {
         std::string const s(list);
-        std::size_t start = 0;
-        while (start <= s.size()) {
+        for (std::size_t start = 0; start <= s.size();) {
             std::size_t const colon = std::min(s.find(':', start), s.size());
             if (colon > start)
-                return s.substr(start, colon - start);
+                languages.push_back(s.substr(start, colon - start));
             start = colon + 1;
         }
     }
+    // The locale of messages: the first of these that is set.
     for (char const* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         char const* value = std::getenv(var);
-        if (value && *value)
-            return value;
+        if (value && *value) {
+            languages.emplace_back(value);
+            break;
+        }
     }
-    return {};
+    return languages;
 }
 
+std::string GetTextLoader::getPreferredLanguage()
+{
+    auto const languages = getPreferredLanguages();
+    return languages.empty() ? std::string() : languages.front();
+}
+
+namespace {
+
+// The catalog code that serves one preference, matched by its language alone
+// ("pt_BR.UTF-8@euro" is "pt"), as gettext does; null when none can. English
+// and the C locale are the program's own texts.
+char const* codeOfPreference(std::string const& preference)
+{
+    std::string const language = preference.substr(0, preference.find_first_of("_.@"));
+    if (language.empty())
+        return nullptr;
+    if (language == "C" || language == "POSIX" || startsNoCase(language.c_str(), "en"))
+        return "ENG";
+    char const* code = GetTextLoader::getLocaleIdentifier(language.c_str());
+    return std::strcmp(code, "ENG") == 0 ? nullptr : code;
+}
+
+} // namespace
+
 // With a resource folder: a non-empty argument names the language; otherwise
-// the user's preferred language, when the folder has a catalog folder for it,
-// else English. Without a resource folder: the argument's language, or the
-// no-locale marker for a null argument.
+// the first of the user's preferences (in their order) that the folder has a
+// catalog folder for, or English, which needs none. Without a resource
+// folder: the argument's language, or the no-locale marker for a null
+// argument.
 void GetTextLoader::initLocale(char const* language)
 {
     char const* code;
@@ -89,13 +117,15 @@ void GetTextLoader::initLocale(char const* language)
         if (language && *language) {
             code = getLocaleIdentifier(language);
         } else {
-            std::string const preferred = getPreferredLanguage();
             code = "ENG";
-            if (!preferred.empty()) {
-                char const* wanted = getLocaleIdentifier(preferred.c_str());
-                auto const available = bundle->localizations();
-                if (std::find(available.begin(), available.end(), wanted) != available.end())
+            auto const available = bundle->localizations();
+            for (std::string const& preference : getPreferredLanguages()) {
+                char const* wanted = codeOfPreference(preference);
+                if (wanted && (std::strcmp(wanted, "ENG") == 0 ||
+                               std::find(available.begin(), available.end(), wanted) != available.end())) {
                     code = wanted;
+                    break;
+                }
             }
         }
     } else {
@@ -147,6 +177,9 @@ bool GetTextLoader::loadDomain(Stream& stream)
     if (stream.getState() == IStorage::eError)
         return false;
 
+    // An entry whose strings lie outside the catalog is skipped; the read goes
+    // on with the next one. Entries whose table places lie outside end it.
+    bool whole = true;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint64_t const entry = std::uint64_t(i) * 8;
         if (std::int64_t(originals + entry + 8) > size || std::int64_t(translations + entry + 8) > size)
@@ -154,23 +187,22 @@ bool GetTextLoader::loadDomain(Stream& stream)
         stream.seek64(std::int64_t(originals + entry), IStorage::eSeekSet);
         std::uint32_t const keyLength = stream.readU32();
         std::uint32_t const keyOffset = stream.readU32();
+        stream.seek64(std::int64_t(translations + entry), IStorage::eSeekSet);
+        std::uint32_t const valueLength = stream.readU32();
+        std::uint32_t const valueOffset = stream.readU32();
         if (stream.getState() == IStorage::eError)
             return false;
         if (keyLength == 0)
             continue; // the catalog header
-        std::string key;
-        if (!readStringAt(stream, keyOffset, keyLength, size, key))
-            return false;
-        stream.seek64(std::int64_t(translations + entry), IStorage::eSeekSet);
-        std::uint32_t const valueLength = stream.readU32();
-        std::uint32_t const valueOffset = stream.readU32();
-        std::string value;
-        if (stream.getState() == IStorage::eError ||
-            !readStringAt(stream, valueOffset, valueLength, size, value))
-            return false;
+        std::string key, value;
+        if (!readStringAt(stream, keyOffset, keyLength, size, key) ||
+            !readStringAt(stream, valueOffset, valueLength, size, value)) {
+            whole = false;
+            continue;
+        }
         m_texts[key] = value;
     }
-    return true;
+    return whole;
 }
 
 CharSequence<char> GetTextLoader::getLoadedText(char const* key) const

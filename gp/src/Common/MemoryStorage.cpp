@@ -153,7 +153,9 @@ bool MemoryStorage::seek64(std::int64_t offset, eSeekMode mode)
         overflow = __builtin_add_overflow(static_cast<std::int64_t>(m_size), offset, &target);
         break;
     default:
-        return false;
+        // An unknown mode keeps the position; the target's state applies.
+        target = static_cast<std::int64_t>(m_pos);
+        break;
     }
     if (overflow || target < 0 || static_cast<std::uint64_t>(target) > m_size) {
         m_state = eError;
