@@ -103,6 +103,8 @@ bool WindowImpl::createWindowAndAttach(WindowBase::CreateData const& data, eWind
     gtk_widget_set_size_request(m_area, a.contentSize.x, a.contentSize.y);
     gtk_box_pack_end(GTK_BOX(m_box), m_area, TRUE, TRUE, 0);
     m_lastSize = a.contentSize;
+    // The scale the window is told until it is realized (the first monitor's).
+    m_lastScale = gtk_widget_get_scale_factor(m_area);
 
     m_im = gtk_im_multicontext_new();
     connect(
@@ -727,7 +729,9 @@ void WindowImpl::onScaleChanged()
 void WindowImpl::onRealize()
 {
     gtk_im_context_set_client_window(m_im, gtk_widget_get_window(m_area));
-    m_lastScale = gtk_widget_get_scale_factor(m_area);
+    // Before realization the scale is the first monitor's; the window may
+    // have been realized on another one.
+    onScaleChanged();
     applyCursor();
 }
 

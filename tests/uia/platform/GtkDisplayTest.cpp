@@ -11,6 +11,7 @@
 #include "UIA/Picture.h"
 
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cmath>
@@ -283,6 +284,29 @@ TEST_F(GtkDisplay, PaintedPictureArrivesOnScreenPixelForPixel)
                 {"GDK_SCALE=2", "UIA_TEST_EXPECT_SCALE=2"}),
             0);
     }
+}
+
+// A window created while the display had one scale and shown at another (a
+// second monitor, or the scale changed meanwhile) is told the scale it gets.
+TEST_F(GtkDisplay, TheScaleAWindowGetsWhenShownIsAnnounced)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (std::getenv("GDK_SCALE"))
+        GTEST_SKIP() << "GDK_SCALE fixes the scale";
+    PatternWindow window(log);
+    window.create(createData(120, 80, "Scale"));
+    ASSERT_EQ(window.getBackingScaleFactor(), 1.0f);
+    gdk_x11_display_set_window_scale(display, 2);
+    struct Restore
+    {
+        GdkDisplay* display;
+        ~Restore() { gdk_x11_display_set_window_scale(display, 1); }
+    } restore{display};
+    log.lines.clear();
+    showAndFocus(window);
+    EXPECT_EQ(window.getBackingScaleFactor(), 2.0f);
+    EXPECT_TRUE(log.contains("win 1000015 scale=2"));
+    EXPECT_EQ(window.paintedScale, 2.0f);
 }
 
 TEST_F(GtkDisplay, MouseAndWheelArriveAsNumberedEvents)
