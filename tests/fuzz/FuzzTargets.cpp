@@ -115,6 +115,8 @@ std::span<Target const> targets()
         {"tga", tga},
         {"properties", properties},
         {"stylesheet", stylesheet},
+        {"catalog", catalog},
+        {"usb", usb},
     };
     return kTargets;
 }

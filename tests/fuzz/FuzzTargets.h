@@ -24,6 +24,11 @@ int properties(std::uint8_t const* data, std::size_t size);
 // Stylesheets: a main one and up to three it may import, separated by NUL
 // bytes, parsed with imports served from memory.
 int stylesheet(std::uint8_t const* data, std::size_t size);
+// A message catalog (.mo).
+int catalog(std::uint8_t const* data, std::size_t size);
+// The device, configuration and string descriptors of a USB device, read
+// through discovery, the device information and the DFU interface search.
+int usb(std::uint8_t const* data, std::size_t size);
 
 std::span<Target const> targets();
 
