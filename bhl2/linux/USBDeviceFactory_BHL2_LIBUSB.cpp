@@ -1,4 +1,5 @@
 #include "LibusbInternal_BHL2_LIBUSB.h"
+#include "BHL2/Logging.h"
 
 #include <glib.h>
 
@@ -171,7 +172,7 @@ private:
             }
             g_main_context_wakeup(self->m_mainContext);
         } catch (...) {
-            std::fprintf(stderr, "BHL2: a USB device report was lost (out of memory)\n");
+            BHL2::Logging::warning("BHL2: a USB device report was lost (out of memory)\n");
         }
         return 0;
     }
@@ -252,9 +253,9 @@ private:
                 else if (!event.arrived && self->m_present.erase(event.service) != 0)
                     self->m_sink.onDeviceRemoved(event.service);
             } catch (std::exception const& e) {
-                std::fprintf(stderr, "BHL2: a USB device callback failed: %s\n", e.what());
+                BHL2::Logging::warning("BHL2: a USB device callback failed: %s\n", e.what());
             } catch (...) {
-                std::fprintf(stderr, "BHL2: a USB device callback failed\n");
+                BHL2::Logging::warning("BHL2: a USB device callback failed\n");
             }
         }
         return G_SOURCE_CONTINUE;

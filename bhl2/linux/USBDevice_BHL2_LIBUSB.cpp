@@ -1,11 +1,19 @@
 #include "LibusbInternal_BHL2_LIBUSB.h"
 
+#include "bv/waits.h"
+
+#include <chrono>
+
 namespace BV::BHL2 {
 
 namespace {
 
 // Per control transfer; a device that never answers must not block for ever.
 constexpr unsigned kTransferTimeoutMs = 5000;
+// How long, and in which steps, an open refused for want of access is tried
+// again.
+constexpr std::chrono::milliseconds kAccessRetryTime{1000};
+constexpr std::chrono::milliseconds kAccessRetryStep{100};
 
 } // namespace
 
@@ -58,7 +66,14 @@ USBDevice::Status LibusbDeviceInterface::open(std::string& message)
 {
     if (m_handle)
         return USBDevice::kStatusSuccess;
-    int const result = libusb_open(m_device, &m_handle);
+    int result = libusb_open(m_device, &m_handle);
+    // udev grants access to a node (its uaccess rule) a moment after the node
+    // appears: a device that has just come back may refuse us at first.
+    for (auto waited = std::chrono::milliseconds::zero();
+         result == LIBUSB_ERROR_ACCESS && waited < kAccessRetryTime; waited += kAccessRetryStep) {
+        bv::waits::sleep_for(kAccessRetryStep);
+        result = libusb_open(m_device, &m_handle);
+    }
     if (result == LIBUSB_SUCCESS)
         return USBDevice::kStatusSuccess;
     m_handle = nullptr;

@@ -1,4 +1,5 @@
 #include "BHL2/Sim/Bus.h"
+#include "BHL2/Logging.h"
 
 #include "bv/waits.h"
 
@@ -101,9 +102,9 @@ void postTo(GMainContext* context, std::function<void()> function, Clock::durati
             try {
                 (*static_cast<std::function<void()>*>(data))();
             } catch (std::exception const& e) {
-                std::fprintf(stderr, "BHL2: a USB device callback failed: %s\n", e.what());
+                BHL2::Logging::warning("BHL2: a USB device callback failed: %s\n", e.what());
             } catch (...) {
-                std::fprintf(stderr, "BHL2: a USB device callback failed\n");
+                BHL2::Logging::warning("BHL2: a USB device callback failed\n");
             }
             return G_SOURCE_REMOVE;
         },

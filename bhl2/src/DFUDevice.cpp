@@ -46,6 +46,36 @@ void traceFailure(char const* request, USBDevice::Status status)
 
 DFUDevice::~DFUDevice() = default;
 
+eDFUMode DFUDevice::mode() const
+{
+    std::lock_guard guard(lock());
+    return m_eMode;
+}
+
+std::uint8_t DFUDevice::attributes() const
+{
+    std::lock_guard guard(lock());
+    return m_bmAttributes;
+}
+
+std::uint16_t DFUDevice::detachTimeOut() const
+{
+    std::lock_guard guard(lock());
+    return m_wDetachTimeOut;
+}
+
+std::uint16_t DFUDevice::transferSize() const
+{
+    std::lock_guard guard(lock());
+    return m_wTransferSize;
+}
+
+std::uint16_t DFUDevice::interfaceNumber() const
+{
+    std::lock_guard guard(lock());
+    return m_wInterface;
+}
+
 void DFUDevice::setProgressObserver(ProgressObserver observer)
 {
     m_progress = std::move(observer);
@@ -53,8 +83,8 @@ void DFUDevice::setProgressObserver(ProgressObserver observer)
 
 bool DFUDevice::connect(USBDeviceOSHandle const& handle)
 {
-    std::lock_guard guard(m_pOSImpl->lock());
-    return connectHandle(handle) && m_bConnected && m_eMode != eDFUModeNone;
+    std::lock_guard guard(lock());
+    return connectHandle(handle) && isConnected() && m_eMode != eDFUModeNone;
 }
 
 void DFUDevice::postConnect()
@@ -71,10 +101,10 @@ void DFUDevice::postConnect()
 
 bool DFUDevice::queryDFUInfo()
 {
-    std::lock_guard guard(m_pOSImpl->lock());
-    if (!m_pOSImpl->interface())
+    std::lock_guard guard(lock());
+    if (!osImpl().interface())
         return false;
-    std::vector<std::uint8_t> const* configuration = m_pOSImpl->getConfigurationDescriptor();
+    std::vector<std::uint8_t> const* configuration = osImpl().getConfigurationDescriptor();
     if (!configuration || configuration->size() < 4)
         return false;
 
@@ -125,7 +155,7 @@ USBDevice::Status DFUDevice::sendRequest(std::uint8_t requestType, std::uint8_t 
     r.bmRequestType = requestType;
     r.bRequest = request;
     r.wValue = value;
-    r.wIndex = m_wInterface;
+    r.wIndex = interfaceNumber();
     r.wLength = length;
     r.pData = data;
     r.wLenDone = 0;
@@ -165,17 +195,17 @@ bool DFUDevice::sendModeRequest(std::uint8_t request, char const* name, std::uin
 
 bool DFUDevice::sendDFUDetach()
 {
-    if (m_bmAttributes & DFU::kAttrWillDetach)
-        return sendModeRequest(DFU::kRequestDetach, "DFU_DETACH", m_wDetachTimeOut);
+    if (attributes() & DFU::kAttrWillDetach)
+        return sendModeRequest(DFU::kRequestDetach, "DFU_DETACH", detachTimeOut());
     return sendModeRequest(DFU::kRequestXMOSResetIntoDFU, "XMOS_DFU_RESETINTODFU", 0);
 }
 
 bool DFUDevice::returnToAPPMode()
 {
-    if (m_bConnected && m_eMode == eDFUModeAPP)
+    if (isConnected() && mode() == eDFUModeAPP)
         return true;
-    if (m_bmAttributes & DFU::kAttrWillDetach)
-        return sendModeRequest(DFU::kRequestDetach, "DFU_DETACH", m_wDetachTimeOut);
+    if (attributes() & DFU::kAttrWillDetach)
+        return sendModeRequest(DFU::kRequestDetach, "DFU_DETACH", detachTimeOut());
     return sendModeRequest(DFU::kRequestXMOSResetFromDFU, "XMOS_DFU_RESETFROMDFU", 0);
 }
 
@@ -186,11 +216,12 @@ bool DFUDevice::sendDFUAbort()
 
 bool DFUDevice::reconnectInDFUMode()
 {
-    if (m_bConnected && m_eMode == eDFUModeDFU)
+    if (isConnected() && mode() == eDFUModeDFU)
         return true;
-    std::uint16_t const vendorID = m_deviceInfo.vendorID;
-    std::uint16_t const productID = m_deviceInfo.productID;
-    std::string const serial = m_deviceInfo.serialNumber;
+    USBDeviceInfo const info = deviceInfo();
+    std::uint16_t const vendorID = info.vendorID;
+    std::uint16_t const productID = info.productID;
+    std::string const serial = info.serialNumber;
 
     USBDeviceFilter const* chosen = nullptr;
     if (vendorID != 0 && productID != 0)
@@ -198,7 +229,7 @@ bool DFUDevice::reconnectInDFUMode()
     if (!chosen)
         chosen = &USBDeviceDB::BVUSBDevices;
 
-    if (m_bConnected) {
+    if (isConnected()) {
         disconnect();
         ProtocolWaits::wait(kReenumerationPause);
     }
@@ -210,13 +241,13 @@ bool DFUDevice::reconnectInDFUMode()
                          [this, &serial](USBDeviceOSHandle const& handle, USBDeviceFilter const& found) {
                              reconnect(handle, found, serial);
                          });
-    return m_bConnected;
+    return isConnected();
 }
 
 void DFUDevice::reconnect(USBDeviceOSHandle const& handle, USBDeviceFilter const& filter,
                           std::string const& serial)
 {
-    if (m_bConnected)
+    if (isConnected())
         return;
     if (serial.empty()) {
         connect(handle);
@@ -230,8 +261,8 @@ void DFUDevice::reconnect(USBDeviceOSHandle const& handle, USBDeviceFilter const
         if (auto device = OSImpl::getUSBDeviceInterfaceFor(handle.service)) {
             std::string message;
             if (Status const status = device->open(message); status != kStatusSuccess) {
-                std::lock_guard guard(m_pOSImpl->lock());
-                m_pOSImpl->recordOpenFailure(status, message);
+                std::lock_guard guard(lock());
+                osImpl().recordOpenFailure(status, message);
             }
         }
         return;
@@ -292,8 +323,8 @@ void DFUDevice::onManifestedDeviceFound(USBDeviceOSHandle const& handle, std::ui
     if (!USBDevice::OSImpl::getDeviceInfo(device.get(), found, true))
         return;
     device.reset();
-    if (appModeProductID(m_deviceInfo.productID) != found.productID ||
-        found.serialNumber != m_deviceInfo.serialNumber)
+    USBDeviceInfo const own = deviceInfo();
+    if (appModeProductID(own.productID) != found.productID || found.serialNumber != own.serialNumber)
         return;
     disconnect();
     connect(handle);
@@ -307,11 +338,11 @@ bool DFUDevice::writeImage(std::uint8_t const* image, std::uint32_t length, DFU:
         status.bStatus = DFU::errTARGET;
         return false;
     }
-    if (m_eMode != eDFUModeDFU) {
+    if (mode() != eDFUModeDFU) {
         status.bStatus = DFU::errWRITE;
         return false;
     }
-    std::uint32_t const blockSize = m_wTransferSize;
+    std::uint32_t const blockSize = transferSize();
     if (blockSize == 0 || blockSize >= DFUClient::kMaxBlockSize) {
         status.bStatus = DFU::errUNKNOWN;
         Logging::traceError("%s: Unsupported wTransferSize (%d)\n", kCategory, int(blockSize));
@@ -361,7 +392,7 @@ bool DFUDevice::writeImage(std::uint8_t const* image, std::uint32_t length, DFU:
     if (status.bStatus != DFU::OK)
         return false;
 
-    bool const tolerant = (m_bmAttributes & DFU::kAttrManifestationTolerant) != 0;
+    bool const tolerant = (attributes() & DFU::kAttrManifestationTolerant) != 0;
     auto const period = tolerant ? kTolerantPeriod : kNonTolerantPeriod;
     std::uint32_t waitedSeconds = 0;
     unsigned tolerantPeriods = 0;
@@ -394,11 +425,11 @@ bool DFUDevice::writeImage(std::uint8_t const* image, std::uint32_t length, DFU:
                     return false;
                 }
             } else {
-                if (waitedSeconds > m_wDetachTimeOut) {
+                if (waitedSeconds > detachTimeOut()) {
                     status.bStatus = DFU::errUNKNOWN;
                     return false;
                 }
-                std::uint16_t const appProduct = appModeProductID(m_deviceInfo.productID);
+                std::uint16_t const appProduct = appModeProductID(deviceInfo().productID);
                 if (appProduct != 0) {
                     USBDeviceFilter const* filter = USBDeviceDB::findBVUSBFilter(appProduct);
                     if (filter && !filter->className.empty()) {

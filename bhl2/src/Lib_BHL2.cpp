@@ -1,4 +1,5 @@
 #include "BHL2/Lib.h"
+#include "BHL2/Logging.h"
 
 #include "BHL2/Linux/LibusbBackend.h"
 #include "BHL2/Sim/Scenario.h"
@@ -18,14 +19,14 @@ bool init()
         std::string error;
         auto bus = Sim::busForScenario(scenario ? scenario : "", nullptr, error);
         if (!bus) {
-            std::fprintf(stderr, "BHL2: %s\n", error.c_str());
+            BHL2::Logging::warning("BHL2: %s\n", error.c_str());
             return false;
         }
         USBBackend::setCurrent(bus);
         return true;
     }
     if (backend && *backend && std::strcmp(backend, "libusb") != 0)
-        std::fprintf(stderr, "BHL2: unknown USB backend \"%s\" in BHL2_USB_BACKEND; using libusb\n", backend);
+        BHL2::Logging::warning("BHL2: unknown USB backend \"%s\" in BHL2_USB_BACKEND; using libusb\n", backend);
     auto libusb = LibusbBackend::create();
     USBBackend::setCurrent(libusb);
     return libusb->isAvailable();

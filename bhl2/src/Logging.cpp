@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
-#include <syslog.h>
 #include <vector>
 
 namespace BV::BHL2::Logging {
@@ -12,17 +11,27 @@ namespace BV::BHL2::Logging {
 std::uint32_t __reportLevelAsUInt = 2;
 std::ostream* destinationStream[4] = {&std::cerr, &std::cerr, nullptr, nullptr};
 std::set<std::string> allowedCategories;
+std::ostream* messageStream = &std::cout;
+std::ostream* warningStream = &std::cerr;
 
 namespace {
 
 std::mutex mtxTrace;
 
-void writeToSyslog(int priority, char const* message)
-{
-    syslog(priority, "%s", message);
-}
+std::atomic<SystemLogWriter> s_systemLog{&detail::writeToSystemLog};
 
-std::atomic<SystemLogWriter> s_systemLog{&writeToSyslog};
+// Formats into a buffer (vsnprintf never writes past it: a longer message is
+// cut), then writes the text whole under the trace lock.
+void writeFormatted(std::ostream* stream, char const* format, va_list args)
+{
+    if (!stream)
+        return;
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    std::lock_guard guard(mtxTrace);
+    *stream << buffer;
+    stream->flush();
+}
 
 } // namespace
 
@@ -33,7 +42,7 @@ bool isAllowedCategory(char const* category)
 
 void setSystemLogWriter(SystemLogWriter writer)
 {
-    s_systemLog.store(writer ? writer : &writeToSyslog);
+    s_systemLog.store(writer ? writer : &detail::writeToSystemLog);
 }
 
 namespace detail {
@@ -43,12 +52,7 @@ void __trace__msgv(Level level, char const* format, va_list args)
     std::uint32_t const reportLevel = __reportLevelAsUInt;
     std::ostream* stream = reportLevel < 4 ? destinationStream[reportLevel] : nullptr;
     if (stream) {
-        // vsnprintf never writes past the buffer; a longer message is cut.
-        char buffer[1024];
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        std::lock_guard guard(mtxTrace);
-        *stream << buffer;
-        stream->flush();
+        writeFormatted(stream, format, args);
         return;
     }
     if (level != eLevelError && level != eLevelCritical)
@@ -62,7 +66,7 @@ void __trace__msgv(Level level, char const* format, va_list args)
         return;
     std::vector<char> message(static_cast<std::size_t>(length) + 1);
     std::vsnprintf(message.data(), message.size(), format, args);
-    s_systemLog.load()(level == eLevelCritical ? LOG_CRIT : LOG_ERR, message.data());
+    s_systemLog.load()(level, message.data());
 }
 
 void __trace__msg(Level level, char const* format, ...)
@@ -92,6 +96,22 @@ void traceError(char const* format, ...)
     va_list args;
     va_start(args, format);
     detail::__trace__msgv(eLevelError, format, args);
+    va_end(args);
+}
+
+void message(char const* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    writeFormatted(messageStream, format, args);
+    va_end(args);
+}
+
+void warning(char const* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    writeFormatted(warningStream, format, args);
     va_end(args);
 }
 

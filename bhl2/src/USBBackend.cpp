@@ -1,4 +1,5 @@
 #include "BHL2/USBBackend.h"
+#include "BHL2/Logging.h"
 
 #include <atomic>
 #include <cstdio>
@@ -38,7 +39,7 @@ private:
     void complain()
     {
         if (!m_told.exchange(true))
-            std::fprintf(stderr, "BHL2: no USB backend selected (BHL2::Lib::init was not called); "
+            BHL2::Logging::warning("BHL2: no USB backend selected (BHL2::Lib::init was not called); "
                                  "no USB devices are visible\n");
     }
 

@@ -1,6 +1,6 @@
 #include "BHL2/USBDescriptor.h"
 
-#include <cstdio>
+#include "BHL2/Logging.h"
 
 namespace BV::BHL2::USB {
 
@@ -10,7 +10,7 @@ DescriptorHeader const* Descriptor::getNext(DescriptorHeader const* current, std
         return nullptr;
     std::uint32_t const length = current->bLength;
     if (length == 0 || remaining < length) {
-        std::printf("invalid descriptor size: pStart->bLength = %d, uRemainingSize = %d\n", int(length),
+        Logging::message("invalid descriptor size: pStart->bLength = %d, uRemainingSize = %d\n", int(length),
                     int(remaining));
         return nullptr;
     }
@@ -22,7 +22,7 @@ DescriptorHeader const* Descriptor::getNext(DescriptorHeader const* current, std
     // Only the length byte is read here; at least one byte remains.
     std::uint32_t const nextLength = next->bLength;
     if (nextLength > remaining) {
-        std::printf("invalid descriptor size: pNext->bLength = %d, uRemainingSize = %d\n", int(nextLength),
+        Logging::message("invalid descriptor size: pNext->bLength = %d, uRemainingSize = %d\n", int(nextLength),
                     int(remaining));
         remaining = 0;
         return nullptr;

@@ -129,16 +129,16 @@ void USBDevice::destroyOSImpl(std::unique_ptr<OSImpl>& impl)
 
 void USBDevice::disconnect()
 {
-    std::lock_guard guard(m_pOSImpl->lock());
+    std::lock_guard guard(lock());
     m_handle.service = 0;
     m_bConnected = false;
-    m_pOSImpl->disconnect();
+    osImpl().disconnect();
 }
 
 USBDevice::Status USBDevice::controlTransfer(Request& request)
 {
-    std::lock_guard guard(m_pOSImpl->lock());
-    USBDeviceInterface* device = m_pOSImpl->interface();
+    std::lock_guard guard(lock());
+    USBDeviceInterface* device = osImpl().interface();
     if (!device)
         return kStatusNotConnected;
     Request platform = request;
@@ -161,16 +161,39 @@ char const* USBDevice::statusAsString(Status status) noexcept
 
 std::string USBDevice::lastConnectError() const
 {
-    std::lock_guard guard(m_pOSImpl->lock());
-    return m_pOSImpl->lastConnectError();
+    std::lock_guard guard(lock());
+    return osImpl().lastConnectError();
 }
 
 void USBDevice::postConnect() {}
 
+std::recursive_mutex& USBDevice::lock() const
+{
+    return m_pOSImpl->lock();
+}
+
+bool USBDevice::isConnected() const
+{
+    std::lock_guard guard(lock());
+    return m_bConnected;
+}
+
+USBDeviceOSHandle USBDevice::handle() const
+{
+    std::lock_guard guard(lock());
+    return m_handle;
+}
+
+USBDeviceInfo USBDevice::deviceInfo() const
+{
+    std::lock_guard guard(lock());
+    return m_deviceInfo;
+}
+
 bool USBDevice::connectHandle(USBDeviceOSHandle const& handle)
 {
-    std::lock_guard guard(m_pOSImpl->lock());
-    if (!m_pOSImpl->connect(handle.service)) {
+    std::lock_guard guard(lock());
+    if (!osImpl().connect(handle.service)) {
         m_bConnected = false;
         return false;
     }
@@ -179,7 +202,7 @@ bool USBDevice::connectHandle(USBDeviceOSHandle const& handle)
     // A fresh record, so that nothing of a previously connected device survives a
     // failed read.
     USBDeviceInfo info;
-    m_pOSImpl->getDeviceInfo(info);
+    osImpl().getDeviceInfo(info);
     m_deviceInfo = std::move(info);
     postConnect();
     return true;

@@ -1,8 +1,10 @@
 #include "BHL2/USBDeviceOSImpl.h"
 
+#include "BHL2/Logging.h"
+#include "GP/StringUtil.h"
+
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 
 namespace BV::BHL2 {
 
@@ -26,41 +28,6 @@ USBDevice::Request getDescriptorRequest(std::uint16_t value, void* buffer, std::
     return request;
 }
 
-// UTF-16 to UTF-8; code units that do not form valid UTF-16 are skipped.
-std::string toUTF8(std::u16string const& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                continue;
-            }
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            continue;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 USBDevice::OSImpl::~OSImpl() = default;
@@ -74,7 +41,7 @@ bool USBDevice::OSImpl::connect(std::uint32_t service)
     std::string message;
     USBDevice::Status const status = device->open(message);
     if (status != kStatusSuccess) {
-        std::printf("Couldn't create a USB device interface (%08x)\n", status);
+        Logging::message("Couldn't create a USB device interface (%08x)\n", status);
         recordOpenFailure(status, message);
         return false;
     }
@@ -100,7 +67,7 @@ void USBDevice::setEchoConnectErrors(bool echo) noexcept
 void USBDevice::OSImpl::recordOpenFailure(USBDevice::Status status, std::string const& message)
 {
     if (!message.empty() && s_bEchoConnectErrors.load(std::memory_order_relaxed))
-        std::fprintf(stderr, "%s\n", message.c_str());
+        Logging::warning("%s\n", message.c_str());
     m_lastConnectError = statusAsString(status);
     if (!message.empty())
         m_lastConnectError += ": " + message;
@@ -149,7 +116,7 @@ bool USBDevice::OSImpl::getDeviceInfo(USBDeviceInterface* device, USBDeviceInfo&
     USBDevice::Request request = getDescriptorRequest(kDeviceDescriptor, descriptor, sizeof descriptor);
     USBDevice::Status const status = device->deviceRequest(request);
     if (status != kStatusSuccess) {
-        std::printf("getDeviceDescriptor() failed with status 0x%x (%s)\n", status, statusAsString(status));
+        Logging::message("getDeviceDescriptor() failed with status 0x%x (%s)\n", status, statusAsString(status));
         return false;
     }
     // A reply shorter than the device descriptor counts as one whose bLength is
@@ -164,7 +131,7 @@ bool USBDevice::OSImpl::getDeviceInfo(USBDeviceInterface* device, USBDeviceInfo&
         if (index == 0 || !getDescriptorString(device, index, text))
             targets[i]->clear();
         else
-            *targets[i] = toUTF8(text);
+            *targets[i] = GP::StringUtil::fromUTF_filter(text);
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "BHL2/Sim/UMockdevBus.h"
+#include "BHL2/Logging.h"
 
 #include "bv/waits.h"
 
@@ -154,6 +155,8 @@ struct UMockdevBus::tCore : std::enable_shared_from_this<tCore>
     unsigned nextAddress = kFirstAddress;
     unsigned nextPort = 1;
     std::multimap<Clock::time_point, tReturn> returns;
+    // Nodes that get their mode later (accessDelay): the node and its mode.
+    std::multimap<Clock::time_point, std::pair<std::string, unsigned>> grants;
     unsigned arriving = 0; // returns taken from the queue, not yet attached
     bool stopping = false;
     std::thread timer;
@@ -173,6 +176,7 @@ struct UMockdevBus::tCore : std::enable_shared_from_this<tCore>
             std::lock_guard guard(lock);
             stopping = true;
             returns.clear();
+            grants.clear();
         }
         changed.notify_all();
         if (timer.joinable())
@@ -193,12 +197,20 @@ struct UMockdevBus::tCore : std::enable_shared_from_this<tCore>
     {
         std::unique_lock guard(lock);
         while (!stopping) {
-            if (returns.empty()) {
+            if (returns.empty() && grants.empty()) {
                 changed.wait(guard);
                 continue;
             }
-            auto const due = returns.begin()->first;
-            if (Clock::now() < due) {
+            if (!grants.empty() && grants.begin()->first <= Clock::now()) {
+                auto const [node, mode] = grants.begin()->second;
+                grants.erase(grants.begin());
+                if (byNode.count(node))
+                    ::chmod((root + node).c_str(), mode);
+                continue;
+            }
+            auto const due = std::min(returns.empty() ? Clock::time_point::max() : returns.begin()->first,
+                                      grants.empty() ? Clock::time_point::max() : grants.begin()->first);
+            if (Clock::now() < due || returns.empty()) {
                 changed.wait_until(guard, due);
                 continue;
             }
@@ -240,7 +252,7 @@ struct UMockdevBus::tCore : std::enable_shared_from_this<tCore>
             return;
         unsigned const address = allocateAddress();
         if (address == 0) {
-            std::fprintf(stderr, "BHL2 usbfs: no free address on bus %u\n", unsigned(kBusNumber));
+            BHL2::Logging::warning("BHL2 usbfs: no free address on bus %u\n", unsigned(kBusNumber));
             return;
         }
         auto attachment = std::make_shared<tAttachment>();
@@ -256,7 +268,7 @@ struct UMockdevBus::tCore : std::enable_shared_from_this<tCore>
         ::unlink(socketPath.c_str());
         GError* error = nullptr;
         if (!umockdev_testbed_attach_ioctl(testbed, attachment->node.c_str(), handler, &error)) {
-            std::fprintf(stderr, "BHL2 usbfs: cannot serve %s: %s\n", attachment->node.c_str(),
+            BHL2::Logging::warning("BHL2 usbfs: cannot serve %s: %s\n", attachment->node.c_str(),
                          error ? error->message : "?");
             g_clear_error(&error);
             addressesInUse.erase(address);
@@ -295,7 +307,7 @@ struct UMockdevBus::tCore : std::enable_shared_from_this<tCore>
         descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
         description += "H: descriptors=" + hexText(descriptors) + "\n";
         if (!umockdev_testbed_add_from_string(testbed, description.c_str(), &error)) {
-            std::fprintf(stderr, "BHL2 usbfs: cannot add %s: %s\n", attachment->syspath.c_str(),
+            BHL2::Logging::warning("BHL2 usbfs: cannot add %s: %s\n", attachment->syspath.c_str(),
                          error ? error->message : "?");
             g_clear_error(&error);
             umockdev_testbed_detach_ioctl(testbed, attachment->node.c_str(), nullptr);
@@ -303,8 +315,14 @@ struct UMockdevBus::tCore : std::enable_shared_from_this<tCore>
             return;
         }
         auto const rule = options.nodeModeByProduct.find(descriptorWord(device, 10));
-        ::chmod((root + attachment->node).c_str(),
-                rule != options.nodeModeByProduct.end() ? rule->second : options.nodeMode);
+        unsigned const mode = rule != options.nodeModeByProduct.end() ? rule->second : options.nodeMode;
+        if (options.accessDelay > std::chrono::milliseconds::zero()) {
+            ::chmod((root + attachment->node).c_str(), 0600);
+            grants.emplace(Clock::now() + options.accessDelay, std::make_pair(attachment->node, mode));
+            changed.notify_all();
+        } else {
+            ::chmod((root + attachment->node).c_str(), mode);
+        }
         if (options.otherUsers)
             ::chmod(socketPath.c_str(), 0777);
         // umockdev announces a device it adds from a description, but not every

@@ -115,9 +115,9 @@ bool resetAsTheUpgradeLogic(DFUDevice& device)
 {
     if (!device.isConnected())
         return false;
-    if (device.m_eMode == eDFUModeDFU)
+    if (device.mode() == eDFUModeDFU)
         return true;
-    return device.sendDFUDetach() && device.reconnectInDFUMode() && device.m_wTransferSize != 0;
+    return device.sendDFUDetach() && device.reconnectInDFUMode() && device.transferSize() != 0;
 }
 
 std::vector<tScenarioCase> const& scenarioTable()
@@ -186,7 +186,7 @@ tRun runUpgrade(ControllerTransport& transport, tScenarioCase const& scenario)
     DFUDevice device;
     o.found = connectAsTheUpgradeLogic(device);
     if (o.found) {
-        o.mode = device.m_eMode;
+        o.mode = device.mode();
         o.version = device.deviceInfo().versionNumber;
         o.serial = device.deviceInfo().serialNumber;
         o.offered = o.version < 0x0020;
@@ -209,7 +209,7 @@ tRun runUpgrade(ControllerTransport& transport, tScenarioCase const& scenario)
     device.disconnect();
     o.foundAfter = connectAsTheUpgradeLogic(device);
     if (o.foundAfter) {
-        o.modeAfter = device.m_eMode;
+        o.modeAfter = device.mode();
         o.versionAfter = device.deviceInfo().versionNumber;
     }
     device.disconnect();

@@ -13,7 +13,6 @@
 #include "BHL2/USBDeviceOSImpl.h"
 
 #include <sstream>
-#include <syslog.h>
 
 using namespace BV::BHL2;
 using Sim::DescriptorDevice;
@@ -301,19 +300,20 @@ TEST_F(LyingDeviceTest, DFUInterfaceFromWellAndBadlyFormedConfigurations)
         d.configuration = c.configuration;
         DFUDevice device;
         // Leftovers of an earlier device must not survive the connect.
-        device.m_eMode = eDFUModeDFU;
-        device.m_wTransferSize = 999;
+        ASSERT_TRUE(device.connect(USBDeviceOSHandle{plug(standard())})) << c.what;
+        ASSERT_NE(device.transferSize(), 0) << c.what;
+        m_bus->unplug(m_device);
         ::testing::internal::CaptureStdout();
         bool const connected = device.connect(USBDeviceOSHandle{plug(d)});
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(connected, c.connects) << c.what;
-        EXPECT_TRUE(device.m_bConnected) << c.what;
-        EXPECT_EQ(device.m_eMode, c.mode) << c.what;
-        EXPECT_EQ(device.m_wTransferSize, c.transferSize) << c.what;
+        EXPECT_TRUE(device.isConnected()) << c.what;
+        EXPECT_EQ(device.mode(), c.mode) << c.what;
+        EXPECT_EQ(device.transferSize(), c.transferSize) << c.what;
         if (c.connects) {
-            EXPECT_EQ(device.m_wInterface, c.interface) << c.what;
-            EXPECT_EQ(device.m_bmAttributes, 0x0D) << c.what;
-            EXPECT_EQ(device.m_wDetachTimeOut, 20) << c.what;
+            EXPECT_EQ(device.interfaceNumber(), c.interface) << c.what;
+            EXPECT_EQ(device.attributes(), 0x0D) << c.what;
+            EXPECT_EQ(device.detachTimeOut(), 20) << c.what;
         }
         EXPECT_EQ(device.deviceInfo().serialNumber, "SN1") << c.what;
         device.disconnect();
@@ -369,7 +369,7 @@ protected:
     {
         g_systemLog.clear();
         Logging::setSystemLogWriter(
-            [](int priority, char const* message) { g_systemLog.emplace_back(priority, message); });
+            [](Logging::Level priority, char const* message) { g_systemLog.emplace_back(priority, message); });
         std::copy(std::begin(Logging::destinationStream), std::end(Logging::destinationStream), m_saved);
         for (auto*& stream : Logging::destinationStream)
             if (stream)
@@ -398,8 +398,8 @@ TEST_F(LoggingTest, InitialStateSendsErrorsToTheSystemLogOnly)
     EXPECT_EQ(m_stream.str(), "");
     ASSERT_EQ(g_systemLog.size(), 2u);
     EXPECT_EQ(g_systemLog[0],
-              std::make_pair(LOG_ERR, std::string("DFUDevice: Unsupported wTransferSize (8192)\n")));
-    EXPECT_EQ(g_systemLog[1], std::make_pair(LOG_CRIT, std::string("critical 3\n")));
+              std::make_pair(int(Logging::eLevelError), std::string("DFUDevice: Unsupported wTransferSize (8192)\n")));
+    EXPECT_EQ(g_systemLog[1], std::make_pair(int(Logging::eLevelCritical), std::string("critical 3\n")));
 }
 
 TEST_F(LoggingTest, LowerLevelsAndCategoriesGoToTheStream)

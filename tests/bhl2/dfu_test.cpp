@@ -90,13 +90,13 @@ TEST_F(DFUTest, FullUpdateWithDetachAndTolerantManifestation)
     Q7Config config;
     config.transferSize = 4096;
     start(config);
-    ASSERT_TRUE(m_device.m_bConnected);
-    EXPECT_EQ(m_device.m_eMode, eDFUModeAPP);
-    EXPECT_EQ(m_device.m_wInterface, 1);
-    EXPECT_EQ(m_device.m_bmAttributes,
+    ASSERT_TRUE(m_device.isConnected());
+    EXPECT_EQ(m_device.mode(), eDFUModeAPP);
+    EXPECT_EQ(m_device.interfaceNumber(), 1);
+    EXPECT_EQ(m_device.attributes(),
               DFU::kAttrCanDnload | DFU::kAttrManifestationTolerant | DFU::kAttrWillDetach);
-    EXPECT_EQ(m_device.m_wDetachTimeOut, 20);
-    EXPECT_EQ(m_device.m_wTransferSize, 4096);
+    EXPECT_EQ(m_device.detachTimeOut(), 20);
+    EXPECT_EQ(m_device.transferSize(), 4096);
     EXPECT_EQ(m_device.deviceInfo().productID, kQuillonDeckmateQ7ProductID);
     EXPECT_EQ(m_device.deviceInfo().versionNumber, 0x0010);
     EXPECT_EQ(m_device.deviceInfo().manufacturer, "Quillon");
@@ -104,8 +104,8 @@ TEST_F(DFUTest, FullUpdateWithDetachAndTolerantManifestation)
     EXPECT_EQ(m_device.deviceInfo().serialNumber, "Q7A1000042");
 
     ASSERT_TRUE(resetIntoUpdateMode());
-    EXPECT_EQ(m_device.m_eMode, eDFUModeDFU);
-    EXPECT_EQ(m_device.m_wInterface, 0);
+    EXPECT_EQ(m_device.mode(), eDFUModeDFU);
+    EXPECT_EQ(m_device.interfaceNumber(), 0);
     EXPECT_EQ(m_device.deviceInfo().productID, 0x1A72);
     EXPECT_EQ(waits(), std::vector<long long>{2500});
     clearWaits();
@@ -133,7 +133,7 @@ TEST_F(DFUTest, FullUpdateWithDetachAndTolerantManifestation)
     EXPECT_FALSE(m_q7->inDFUMode());
     EXPECT_EQ(m_q7->firmwareVersion(), 0x0020);
     ASSERT_TRUE(connectFromTable());
-    EXPECT_EQ(m_device.m_eMode, eDFUModeAPP);
+    EXPECT_EQ(m_device.mode(), eDFUModeAPP);
     EXPECT_EQ(m_device.deviceInfo().versionNumber, 0x0020);
 
     // The whole conversation, in order.
@@ -176,7 +176,7 @@ TEST_F(DFUTest, XMOSVariantWithNonTolerantManifestation)
     config.willDetach = false;
     config.manifestationTolerant = false;
     start(config);
-    ASSERT_EQ(m_device.m_eMode, eDFUModeAPP);
+    ASSERT_EQ(m_device.mode(), eDFUModeAPP);
     ASSERT_TRUE(resetIntoUpdateMode());
     clearWaits();
     Bytes const image = q7Image();
@@ -185,8 +185,8 @@ TEST_F(DFUTest, XMOSVariantWithNonTolerantManifestation)
     EXPECT_EQ(status.bStatus, DFU::OK);
     EXPECT_EQ(status.bState, DFU::dfuMANIFEST_WAIT_RESET);
     // The device came back in normal mode and the object follows it there.
-    EXPECT_TRUE(m_device.m_bConnected);
-    EXPECT_EQ(m_device.m_eMode, eDFUModeAPP);
+    EXPECT_TRUE(m_device.isConnected());
+    EXPECT_EQ(m_device.mode(), eDFUModeAPP);
     EXPECT_EQ(m_device.deviceInfo().versionNumber, 0x0020);
     EXPECT_EQ(waits().back(), 10000);
     m_q7->clearRequestLog();
@@ -207,7 +207,7 @@ TEST_F(DFUTest, XMOSRequestsOnTheWire)
     EXPECT_EQ(w[1], (tWire{"XMOS_RESETFROMDFU", 0, 0}));
     m_device.disconnect();
     EXPECT_TRUE(connectFromTable());
-    EXPECT_EQ(m_device.m_eMode, eDFUModeAPP) << "nothing was downloaded: the old firmware runs";
+    EXPECT_EQ(m_device.mode(), eDFUModeAPP) << "nothing was downloaded: the old firmware runs";
 }
 
 TEST_F(DFUTest, ReconnectMatchesTheSerialNumber)
@@ -218,7 +218,7 @@ TEST_F(DFUTest, ReconnectMatchesTheSerialNumber)
     stranger.startInDFUMode = true;
     m_bus->plug(Q7Device::create(stranger));
     start();
-    ASSERT_EQ(m_device.m_eMode, eDFUModeAPP);
+    ASSERT_EQ(m_device.mode(), eDFUModeAPP);
     ASSERT_TRUE(resetIntoUpdateMode());
     EXPECT_EQ(m_device.deviceInfo().serialNumber, "Q7A1000042");
     EXPECT_EQ(m_device.handle().service, m_bus->serviceOf(m_q7));
@@ -250,10 +250,10 @@ TEST_F(DFUTest, ReconnectRefusesAnotherSerialAndAnAbsentDevice)
         // Real time, shrunk: the device's delay and the client's pause scale alike.
         bv::waits::scoped_scale scale(0.005);
         start(config);
-        ASSERT_TRUE(m_device.m_bConnected) << c.what;
+        ASSERT_TRUE(m_device.isConnected()) << c.what;
         EXPECT_TRUE(m_device.sendDFUDetach()) << c.what;
         EXPECT_FALSE(m_device.reconnectInDFUMode()) << c.what;
-        EXPECT_FALSE(m_device.m_bConnected) << c.what;
+        EXPECT_FALSE(m_device.isConnected()) << c.what;
         m_bus->unplug(m_q7);
     }
 }
@@ -265,7 +265,7 @@ TEST_F(DFUTest, ReconnectWithoutSerialTakesTheFirstMatch)
     start(config);
     EXPECT_EQ(m_device.deviceInfo().serialNumber, "");
     ASSERT_TRUE(resetIntoUpdateMode());
-    EXPECT_EQ(m_device.m_eMode, eDFUModeDFU);
+    EXPECT_EQ(m_device.mode(), eDFUModeDFU);
 }
 
 TEST_F(DFUTest, BlockNumberingForTheThreeLengthCases)
@@ -288,7 +288,7 @@ TEST_F(DFUTest, BlockNumberingForTheThreeLengthCases)
         config.transferSize = 64;
         config.startInDFUMode = true;
         start(config);
-        ASSERT_EQ(m_device.m_eMode, eDFUModeDFU);
+        ASSERT_EQ(m_device.mode(), eDFUModeDFU);
         Bytes const image = q7Image();
         DFU::GetStatus status;
         // Not the controller's image: it is refused when manifestation starts.
@@ -345,7 +345,7 @@ TEST_F(DFUTest, TransferSizeLimits)
     std::vector<std::pair<int, std::string>> systemLog;
     static std::vector<std::pair<int, std::string>>* s_log;
     s_log = &systemLog;
-    Logging::setSystemLogWriter([](int priority, char const* text) { s_log->emplace_back(priority, text); });
+    Logging::setSystemLogWriter([](Logging::Level priority, char const* text) { s_log->emplace_back(priority, text); });
     // Restored however the test ends.
     std::shared_ptr<void> const restore(nullptr, [](void*) { Logging::setSystemLogWriter(nullptr); });
     struct
@@ -361,7 +361,7 @@ TEST_F(DFUTest, TransferSizeLimits)
         config.transferSize = c.size;
         config.busyPolls = 0;
         start(config);
-        ASSERT_EQ(m_device.m_wTransferSize, c.size);
+        ASSERT_EQ(m_device.transferSize(), c.size);
         Bytes const image = q7Image();
         DFU::GetStatus status;
         bool const ok = m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status);
@@ -441,7 +441,7 @@ TEST_F(DFUTest, ABlockBusyForTwoMinutesIsGivenUp)
     std::vector<std::pair<int, std::string>> systemLog;
     static std::vector<std::pair<int, std::string>>* s_log;
     s_log = &systemLog;
-    Logging::setSystemLogWriter([](int priority, char const* text) { s_log->emplace_back(priority, text); });
+    Logging::setSystemLogWriter([](Logging::Level priority, char const* text) { s_log->emplace_back(priority, text); });
     std::shared_ptr<void> const restore(nullptr, [](void*) { Logging::setSystemLogWriter(nullptr); });
     struct
     {
@@ -547,7 +547,7 @@ TEST_F(DFUTest, FaultsDuringTheDownload)
         EXPECT_EQ(status.bStatus, c.bStatus) << c.what;
         EXPECT_EQ(status.bState, c.bState) << c.what;
         EXPECT_EQ(dnloads().size(), c.dnloads) << c.what;
-        EXPECT_TRUE(m_device.m_bConnected) << c.what << ": the caller aborts and returns it";
+        EXPECT_TRUE(m_device.isConnected()) << c.what << ": the caller aborts and returns it";
         EXPECT_EQ(m_device.sendDFUAbort(), c.abortWorks) << c.what;
         m_bus->unplug(m_q7);
     }
@@ -650,7 +650,7 @@ TEST_F(DFUTest, ManifestationOutcomes)
             EXPECT_TRUE(m_device.returnToAPPMode()) << c.what;
             m_device.disconnect();
             ASSERT_TRUE(connectFromTable()) << c.what;
-            EXPECT_EQ(m_device.m_eMode, eDFUModeAPP) << c.what;
+            EXPECT_EQ(m_device.mode(), eDFUModeAPP) << c.what;
             EXPECT_EQ(m_device.deviceInfo().versionNumber, c.versionAfter) << c.what;
         } else {
             // The firmware is broken: the controller stays in its loader, where
@@ -658,7 +658,7 @@ TEST_F(DFUTest, ManifestationOutcomes)
             m_device.returnToAPPMode();
             m_device.disconnect();
             ASSERT_TRUE(connectFromTable()) << c.what;
-            EXPECT_EQ(m_device.m_eMode, eDFUModeDFU) << c.what;
+            EXPECT_EQ(m_device.mode(), eDFUModeDFU) << c.what;
         }
         m_bus->unplug(m_q7);
     }
@@ -707,7 +707,7 @@ TEST_F(DFUTest, AbortAndReturnFromAnInterruptedDownload)
     ASSERT_TRUE(m_device.returnToAPPMode());
     m_device.disconnect();
     ASSERT_TRUE(connectFromTable());
-    EXPECT_EQ(m_device.m_eMode, eDFUModeDFU);
+    EXPECT_EQ(m_device.mode(), eDFUModeDFU);
     EXPECT_EQ(m_device.deviceInfo().productID, 0x1A72);
     EXPECT_EQ(m_device.deviceInfo().serialNumber, "Q7A1000042");
 
@@ -716,7 +716,7 @@ TEST_F(DFUTest, AbortAndReturnFromAnInterruptedDownload)
     ASSERT_TRUE(m_device.returnToAPPMode());
     m_device.disconnect();
     ASSERT_TRUE(connectFromTable());
-    EXPECT_EQ(m_device.m_eMode, eDFUModeAPP);
+    EXPECT_EQ(m_device.mode(), eDFUModeAPP);
     EXPECT_EQ(m_device.deviceInfo().versionNumber, 0x0020);
 }
 
@@ -729,8 +729,8 @@ TEST_F(DFUTest, ControllerWithoutADFUInterfaceStaysConnected)
     auto plain = Sim::DescriptorDevice::create(d);
     m_bus->plug(plain);
     EXPECT_TRUE(connectFromTable()) << "connected, though not a DFU device";
-    EXPECT_EQ(m_device.m_eMode, eDFUModeNone);
-    EXPECT_EQ(m_device.m_wTransferSize, 0);
+    EXPECT_EQ(m_device.mode(), eDFUModeNone);
+    EXPECT_EQ(m_device.transferSize(), 0);
     EXPECT_FALSE(resetIntoUpdateMode()) << "the detach is refused";
 }
 

@@ -139,12 +139,12 @@ TEST_F(KernelInterfaceTest, DiscoveryAndDeviceInformationThroughLibusb)
     ASSERT_TRUE(device.connect(USBDeviceOSHandle{found[0]}));
     EXPECT_EQ(device.deviceInfo(), (USBDeviceInfo{kQuillonVendorID, kQuillonDeckmateQ7ProductID, 0x0010,
                                                   "Quillon", "Deckmate Q7", "Q7A1000042"}));
-    EXPECT_EQ(device.m_eMode, eDFUModeAPP);
-    EXPECT_EQ(device.m_wInterface, 1);
-    EXPECT_EQ(device.m_bmAttributes,
+    EXPECT_EQ(device.mode(), eDFUModeAPP);
+    EXPECT_EQ(device.interfaceNumber(), 1);
+    EXPECT_EQ(device.attributes(),
               DFU::kAttrCanDnload | DFU::kAttrManifestationTolerant | DFU::kAttrWillDetach);
-    EXPECT_EQ(device.m_wDetachTimeOut, 20);
-    EXPECT_EQ(device.m_wTransferSize, 4096);
+    EXPECT_EQ(device.detachTimeOut(), 20);
+    EXPECT_EQ(device.transferSize(), 4096);
     EXPECT_EQ(device.lastConnectError(), "");
 
     // A class request to the DFU interface, which libusb had to claim first.
@@ -237,7 +237,7 @@ TEST_F(KernelInterfaceTest, TheWholeImageArrivesIntact)
     bv::waits::scoped_scale instant(0.0);
     DFUDevice device;
     ASSERT_TRUE(Testing::connectAsTheUpgradeLogic(device));
-    ASSERT_EQ(device.m_eMode, eDFUModeDFU);
+    ASSERT_EQ(device.mode(), eDFUModeDFU);
     Bytes const image = Testing::q7Image();
     DFU::GetStatus status{};
     auto const start = std::chrono::steady_clock::now();
@@ -444,6 +444,19 @@ int runUMockdevChild(char const* role)
     return 2;
 }
 
+namespace {
+
+// This test program as uid 65534, in the child role that connects, detaches
+// and reconnects the controller.
+Testing::tProgram detachAsOtherUser()
+{
+    auto arguments = Testing::asOtherUser();
+    arguments.push_back(selfPath());
+    return runProgram(arguments, {{"BHL2_UMOCKDEV_CHILD", "detach"}});
+}
+
+} // namespace
+
 TEST_F(KernelInterfaceTest, PermissionProblemsAsAUserMeetsThem)
 {
     if (::geteuid() != 0)
@@ -472,9 +485,7 @@ TEST_F(KernelInterfaceTest, PermissionProblemsAsAUserMeetsThem)
         startBus(options);
         auto q7 = plug("old-firmware");
         bv::waits::scoped_scale scale(0.02);
-        auto arguments = Testing::asOtherUser();
-        arguments.push_back(selfPath());
-        auto const child = runProgram(arguments, {{"BHL2_UMOCKDEV_CHILD", "detach"}});
+        auto const child = detachAsOtherUser();
         if (child.status == 126 || child.status == 127)
             GTEST_SKIP() << "the test program cannot be started as uid 65534: " << child.err;
         ASSERT_EQ(child.status, 0) << child.out << child.err;
@@ -489,6 +500,30 @@ TEST_F(KernelInterfaceTest, PermissionProblemsAsAUserMeetsThem)
             EXPECT_TRUE(contains(child.out, "error: \n")) << child.out;
         }
     }
+}
+
+// udev applies the access rule to a node a moment after the node appears: a
+// controller that has just come back (here in DFU mode, 300 ms before the
+// rule reaches its node) is opened once access is granted.
+TEST_F(KernelInterfaceTest, ANodeThatBecomesReadableLateIsOpenedOnceItIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting the client as another user needs root";
+    Sim::UMockdevBus::tOptions options;
+    options.otherUsers = true;
+    options.nodeMode = 0666;
+    options.accessDelay = std::chrono::milliseconds(300);
+    startBus(options);
+    // Back in DFU mode 900 ms after the detach (45 s at this scale), readable
+    // at 1.2 s; the client searches after its pause of 1 s.
+    auto q7 = plug("old-firmware:reenumerationDelay=45000");
+    bv::waits::scoped_scale scale(0.02);
+    auto const child = detachAsOtherUser();
+    if (child.status == 126 || child.status == 127)
+        GTEST_SKIP() << "the test program cannot be started as uid 65534: " << child.err;
+    ASSERT_EQ(child.status, 0) << child.out << child.err;
+    EXPECT_TRUE(contains(child.out, "uid 65534 connected: yes, detached: yes, reconnected: yes")) << child.out;
+    EXPECT_TRUE(contains(child.out, "error: \n")) << child.out;
 }
 
 TEST_F(KernelInterfaceTest, DfuUtilListsAndDownloadsTheImage)
@@ -530,7 +565,7 @@ TEST_F(KernelInterfaceTest, DfuUtilListsAndDownloadsTheImage)
     useLibusb();
     DFUDevice device;
     ASSERT_TRUE(Testing::connectAsTheUpgradeLogic(device));
-    ASSERT_EQ(device.m_eMode, eDFUModeDFU);
+    ASSERT_EQ(device.mode(), eDFUModeDFU);
     ASSERT_TRUE(device.returnToAPPMode());
     device.disconnect();
     ASSERT_TRUE(m_bus->settle(std::chrono::seconds(5)));

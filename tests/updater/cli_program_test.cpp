@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -87,6 +88,22 @@ public:
         m_in = -1;
     }
     void interrupt() { kill(m_pid, SIGINT); }
+
+    // Waits until the program runs at least `count` threads (a worker has
+    // started); false after a minute.
+    bool waitForThreads(int count)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+            std::string line;
+            while (std::getline(status, line))
+                if (line.rfind("Threads:", 0) == 0 && std::stoi(line.substr(8)) >= count)
+                    return true;
+            readSome(10);
+        }
+        return false;
+    }
 
     // Reads to the end and reaps the program; its wait status.
     int finish()
@@ -202,6 +219,8 @@ TEST(Program, CtrlCAnsweredYesEndsTheProgramWhileTheControllerStaysBusy)
     for (int round = 0; round < 2; ++round) {
         Program program({"--simulate=busy-forever", "update"});
         ASSERT_TRUE(program.waitFor("do not disconnect it from USB.\n")) << program.output();
+        // Ctrl+C asks only once the download runs (its worker exists).
+        ASSERT_TRUE(program.waitForThreads(2));
         program.interrupt();
         ASSERT_TRUE(program.waitFor(kQuestion)) << program.output();
         program.answer("y\n");

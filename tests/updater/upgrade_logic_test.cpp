@@ -5,6 +5,7 @@
 
 #include "UpdaterTestSupport.h"
 
+#include "BHL2/KnownIDs.h"
 #include "FWL/QuillonDeckmateQ7.h"
 #include "QDQ7/QDQ7UpdaterConfig.h"
 #include "QDQ7/QDQ7UpdaterUpgradeLogic.h"
@@ -106,7 +107,7 @@ TEST_P(UpdatePaths, RunLikeTheWizard)
     onWait([&](std::chrono::milliseconds wait) {
         if (wait == 5000ms) {
             ++finalWaits;
-            connectedAtFinalWait = m_logic->device().m_bConnected;
+            connectedAtFinalWait = m_logic->device().isConnected();
             cellAtFinalWait = readCell(m_cell);
         }
     });
@@ -121,7 +122,7 @@ TEST_P(UpdatePaths, RunLikeTheWizard)
         bv::waits::scoped_scale scale(20000.0);
         EXPECT_FALSE(m_config->isUpdateRunning());
     }
-    EXPECT_FALSE(m_logic->device().m_bConnected) << "the worker disconnects in every case";
+    EXPECT_FALSE(m_logic->device().isConnected()) << "the worker disconnects in every case";
     EXPECT_EQ(wireSummary(*q7), c.wire);
 
     m_bus->pump();
@@ -189,7 +190,7 @@ TEST_F(UpgradeLogicTest, ControllerLeftInDFUModeIsFoundByTheSecondPassAndNeedsNo
     auto q7 = plug(config);
 
     ASSERT_TRUE(m_config->connectInNormalMode());
-    EXPECT_EQ(m_logic->device().m_eMode, BHL2::eDFUModeDFU);
+    EXPECT_EQ(m_logic->device().mode(), BHL2::eDFUModeDFU);
     tReadOut const before = readOut();
     EXPECT_EQ(before.info.productID, BHL2::dfuModeProductID(BHL2::kQuillonDeckmateQ7ProductID));
     EXPECT_EQ(before.installed, "0.0.0");
@@ -262,7 +263,7 @@ TEST_F(UpgradeLogicTest, RetryAfterPowerCyclingIntoDFUModeConnectsInUpdateMode)
     dfu.startInDFUMode = true;
     auto loader = plug(dfu);
     EXPECT_TRUE(m_config->connectInUpdateMode());
-    EXPECT_EQ(m_logic->device().m_eMode, BHL2::eDFUModeDFU);
+    EXPECT_EQ(m_logic->device().mode(), BHL2::eDFUModeDFU);
     ASSERT_TRUE(m_config->performUpdate(m_cell));
     EXPECT_EQ(waitForResult(m_cell), 1);
     EXPECT_EQ(wireSummary(*loader), "BLOCKS(96) DNLOAD0 MANIFEST DETACH");
@@ -291,7 +292,7 @@ TEST_F(UpgradeLogicTest, WorkerStoresMinusOneForADeviceNotInDFUMode)
     m_logic->flashFirmwares(cell);
     EXPECT_EQ(cell, -1);
     EXPECT_EQ(wireSummary(*q7), "");
-    EXPECT_TRUE(m_logic->device().m_bConnected) << "nothing was done to the controller";
+    EXPECT_TRUE(m_logic->device().isConnected()) << "nothing was done to the controller";
 }
 
 TEST_F(UpgradeLogicTest, GetDeviceInfoFormatsAndComparesTheRawVersion)
@@ -400,7 +401,7 @@ TEST_F(WorkerTest, ResultIsStoredOnlyAfterTheFinalWaitThatFollowsReturnAndDiscon
     int cellAtWait = -99;
     onWait([&](std::chrono::milliseconds wait) {
         if (wait == 5000ms) {
-            connectedAtWait = m_logic->device().m_bConnected; // on the worker itself
+            connectedAtWait = m_logic->device().isConnected(); // on the worker itself
             wireAtWait = wireSummary(*m_q7);
             cellAtWait = readCell(m_cell);
         }
@@ -480,7 +481,7 @@ TEST_F(WorkerTest, CloseRequestDuringTheDownloadStopsItAtItsNextWaitWithAnAbort)
     // where the download stops.
     EXPECT_EQ(wireSummary(*m_q7), "BLOCKS(11) ABORT");
     EXPECT_FALSE(finalWait) << "a download given up skips the final wait";
-    EXPECT_FALSE(m_logic->device().m_bConnected);
+    EXPECT_FALSE(m_logic->device().isConnected());
     m_bus->pump();
     EXPECT_TRUE(m_q7->inDFUMode());
     EXPECT_EQ(m_q7->state(), BHL2::DFU::dfuIDLE) << "resting in DFU mode, ready for the next start";
@@ -591,4 +592,31 @@ TEST_F(UpgradeLogicTest, QuittingDuringABusyDownloadAbortsItAndEndsTheWorkerEver
         m_bus->pump();
         EXPECT_EQ(q7->firmwareVersion(), 0x0020);
     }
+}
+
+// The main thread may look at the device (the command-line tool describes it,
+// the wizard asks whether it is connected) while the worker downloads and,
+// with a controller that reboots to manifest, reconnects it: every read goes
+// through the device's lock (the tsan preset checks this test for races).
+TEST_F(UpgradeLogicTest, TheDeviceStateCanBeReadWhileTheWorkerReconnects)
+{
+    Q7Config config;
+    config.startInDFUMode = true;
+    config.manifestationTolerant = false;
+    auto q7 = plug(config);
+    ASSERT_TRUE(m_config->connectInNormalMode());
+    ASSERT_TRUE(m_config->performUpdate(m_cell));
+    int reads = 0;
+    while (readCell(m_cell) == 0) {
+        BHL2::DFUDevice const& device = m_logic->device();
+        if (device.isConnected() && device.mode() != BHL2::eDFUModeNone)
+            (void)device.deviceInfo().productID;
+        (void)device.transferSize();
+        ++reads;
+    }
+    EXPECT_EQ(readCell(m_cell), 1);
+    EXPECT_GT(reads, 0);
+    EXPECT_FALSE(m_logic->device().isConnected());
+    // Reconnected in application mode during manifestation, before the end.
+    EXPECT_EQ(m_logic->device().deviceInfo().productID, BHL2::kQuillonDeckmateQ7ProductID);
 }

@@ -224,7 +224,7 @@ void Session::describe(tReadOut const& device) const
         product = info.manufacturer + (product.empty() ? "" : " " + product);
     if (product.empty())
         product = m_config->productName;
-    bool const updateMode = m_logic.device().m_eMode == BHL2::eDFUModeDFU;
+    bool const updateMode = m_logic.device().mode() == BHL2::eDFUModeDFU;
     out() << "Product:             " << product
           << GP::DETAIL::BasicFormat(" (USB %04x:%04x)", info.vendorID, info.productID) << "\n"
           << "Serial Number:       " << (info.serialNumber.empty() ? "-" : info.serialNumber) << "\n"

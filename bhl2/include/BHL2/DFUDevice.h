@@ -155,17 +155,26 @@ public:
     // block the device accepted. Sends nothing.
     void setProgressObserver(ProgressObserver observer);
 
+    // What the last connect learnt of the DFU interface, each read under the
+    // device lock: the mode, bmAttributes, wDetachTimeOut and wTransferSize of
+    // the functional descriptor, and the interface number (wIndex of every
+    // DFU request).
+    eDFUMode mode() const;
+    std::uint8_t attributes() const;
+    std::uint16_t detachTimeOut() const;
+    std::uint16_t transferSize() const;
+    std::uint16_t interfaceNumber() const;
+
 protected:
     void postConnect() override;
 
-public:
+private:
     eDFUMode m_eMode = eDFUModeNone;
     std::uint8_t m_bmAttributes = 0;
     std::uint16_t m_wDetachTimeOut = 0;
     std::uint16_t m_wTransferSize = 0;
     std::uint16_t m_wInterface = 0;
 
-private:
     void reconnect(USBDeviceOSHandle const& handle, USBDeviceFilter const& filter, std::string const& serial);
     void onManifestedDeviceFound(USBDeviceOSHandle const& handle, std::uint8_t& state);
     USBDevice::Status sendRequest(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,

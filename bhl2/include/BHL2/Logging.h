@@ -1,6 +1,7 @@
 #pragma once
 // The trace facility of the USB library: printf-style messages with a level and
-// a category, to a standard stream or to the system log.
+// a category, to a standard stream or to the system log; and the messages the
+// library always writes. All output of the library goes through here.
 
 #include <cstdarg>
 #include <cstdint>
@@ -32,11 +33,24 @@ extern std::set<std::string> allowedCategories;
 
 bool isAllowedCategory(char const* category);
 
-// Replaces the system log writer (tests only; null restores syslog).
-using SystemLogWriter = void (*)(int priority, char const* message);
+// Replaces the system log writer (tests only; null restores the platform's
+// system log, where level 2 is an error and level 3 a critical entry).
+using SystemLogWriter = void (*)(Level level, char const* message);
 void setSystemLogWriter(SystemLogWriter writer);
 
+// Messages the library writes whatever the report level: what is wrong with a
+// device's descriptors or its interface goes to messageStream (standard
+// output), what is wrong with the USB stack or a callback to warningStream
+// (standard error). A null stream drops them. Set before other threads start
+// (tests; a program that keeps standard output for its own text).
+extern std::ostream* messageStream;
+extern std::ostream* warningStream;
+void message(char const* format, ...) __attribute__((format(printf, 1, 2)));
+void warning(char const* format, ...) __attribute__((format(printf, 1, 2)));
+
 namespace detail {
+// The platform's system log (Logging_BHL2_LINUX.cpp).
+void writeToSystemLog(Level level, char const* message);
 void __trace__msg(Level level, char const* format, ...) __attribute__((format(printf, 2, 3)));
 void __trace__msgv(Level level, char const* format, va_list args);
 } // namespace detail

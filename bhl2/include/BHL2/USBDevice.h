@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace BV::BHL2 {
@@ -87,9 +88,12 @@ public:
     // its user itself turns it off, so that the user reads it once.
     static void setEchoConnectErrors(bool echo) noexcept;
 
-    bool isConnected() const noexcept { return m_bConnected; }
-    USBDeviceOSHandle const& handle() const noexcept { return m_handle; }
-    USBDeviceInfo const& deviceInfo() const noexcept { return m_deviceInfo; }
+    // The device's state, each read under the device lock: another thread (a
+    // download's worker) may connect, reconnect or disconnect the device.
+    bool isConnected() const;
+    USBDeviceOSHandle handle() const;
+    // As read at the last connect; kept after a disconnect.
+    USBDeviceInfo deviceInfo() const;
 
 protected:
     // Called at the end of a successful connect, under the device lock.
@@ -99,13 +103,17 @@ protected:
     // flag, information with strings and postConnect, all under the device lock.
     bool connectHandle(USBDeviceOSHandle const& handle);
 
-public:
+    // The platform half; its recursive lock guards the state of the device
+    // and of derived classes.
+    OSImpl& osImpl() const noexcept { return *m_pOSImpl; }
+    std::recursive_mutex& lock() const;
+
+private:
     std::unique_ptr<OSImpl> m_pOSImpl;
     bool m_bConnected = false;
     USBDeviceOSHandle m_handle;
     USBDeviceInfo m_deviceInfo;
 
-private:
     static std::unique_ptr<OSImpl> createOSImpl();
     static void destroyOSImpl(std::unique_ptr<OSImpl>& impl);
 };

@@ -67,35 +67,35 @@ bool QDQ7UpdaterUpgradeLogic::connectInNormalMode()
                          {});
     BHL2::USBDeviceFilter filter = BHL2::USBDeviceDB::QuillonDeckmateQ7DFU;
     factory.initWithDeviceFilter(filter, false);
-    if (!m_device.m_bConnected) {
+    if (!m_device.isConnected()) {
         // A controller left in DFU mode by an interrupted update enumerates
         // with the DFU-mode product id.
         filter.productID = static_cast<std::uint16_t>(filter.productID + 2);
         factory.initWithDeviceFilter(filter, false);
     }
     factory.deInit();
-    return m_device.m_bConnected;
+    return m_device.isConnected();
 }
 
 bool QDQ7UpdaterUpgradeLogic::resetIntoUpdateMode()
 {
-    if (!m_device.m_bConnected)
+    if (!m_device.isConnected())
         return false;
-    if (m_device.m_eMode == BHL2::eDFUModeDFU)
+    if (m_device.mode() == BHL2::eDFUModeDFU)
         return true;
-    return m_device.sendDFUDetach() && m_device.reconnectInDFUMode() && m_device.m_wTransferSize != 0;
+    return m_device.sendDFUDetach() && m_device.reconnectInDFUMode() && m_device.transferSize() != 0;
 }
 
 bool QDQ7UpdaterUpgradeLogic::connectInUpdateMode()
 {
-    if (m_device.m_bConnected && m_device.m_eMode == BHL2::eDFUModeDFU)
+    if (m_device.isConnected() && m_device.mode() == BHL2::eDFUModeDFU)
         return true;
-    return m_device.reconnectInDFUMode() && m_device.m_wTransferSize != 0;
+    return m_device.reconnectInDFUMode() && m_device.transferSize() != 0;
 }
 
 bool QDQ7UpdaterUpgradeLogic::performUpdate(int& result)
 {
-    if (!m_device.m_bConnected || m_device.m_eMode != BHL2::eDFUModeDFU) {
+    if (!m_device.isConnected() || m_device.mode() != BHL2::eDFUModeDFU) {
         storeResult(result, -1);
         return false;
     }
@@ -122,7 +122,7 @@ bool QDQ7UpdaterUpgradeLogic::performUpdate(int& result)
 void QDQ7UpdaterUpgradeLogic::flashFirmwares(int& result)
 {
     int r = -1;
-    if (m_device.m_bConnected && m_device.m_eMode == BHL2::eDFUModeDFU) {
+    if (m_device.isConnected() && m_device.mode() == BHL2::eDFUModeDFU) {
         BHL2::DFU::GetStatus status{};
         auto const image = FWL::QuillonDeckmateQ7();
         bool written = false;
@@ -159,12 +159,12 @@ void QDQ7UpdaterUpgradeLogic::getDeviceInfo(BHL2::USBDeviceInfo& info, std::stri
 {
     available = versionText(FWL::kQuillonDeckmateQ7VersionMajor, FWL::kQuillonDeckmateQ7VersionMinor,
                             FWL::kQuillonDeckmateQ7VersionPatch);
-    if (!m_device.m_bConnected) {
+    if (!m_device.isConnected()) {
         info.versionNumber = 0;
         updateAvailable = false;
         return;
     }
-    info = m_device.m_deviceInfo;
+    info = m_device.deviceInfo();
     unsigned const v = info.versionNumber;
     installed = versionText(v >> 8, (v >> 4) & 0xF, v & 0xF);
     updateAvailable = v < FWL::kQuillonDeckmateQ7BCDVersion;

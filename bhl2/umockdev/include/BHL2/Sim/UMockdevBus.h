@@ -41,6 +41,10 @@ public:
         // Lets programs of other users reach the test bed (its directories and
         // the sockets behind the device nodes); the node modes still apply.
         bool otherUsers = false;
+        // How long after its "add" event a node keeps mode 0600 before it gets
+        // its mode, as when udev applies the access rule a little late (real
+        // time, not scaled).
+        std::chrono::milliseconds accessDelay{0};
     };
 
     // The bus number every device is attached to.
