@@ -143,9 +143,8 @@ bool WindowingPane::onWindowEvent(unsigned id, UIA::EventData* data)
     case UIA::kEventWindowPaint:
         return data && onPaintEvent(*static_cast<UIA::PaintEventData*>(data));
     case UIA::kEventWindowBackingScaleChanged:
-        if (data)
-            setBackingScaleFactor(static_cast<UIA::BackingScaleEventData*>(data)->scale);
-        redrawWholeWindow();
+        onBackingScaleChanged(data ? static_cast<UIA::BackingScaleEventData*>(data)->scale
+                                   : getBackingScaleFactor());
         return true;
     default:
         return WindowingPane::onEvent(id, data);
@@ -157,7 +156,8 @@ void WindowingPane::onWindowCreated()
     UIA::WindowBase* window = getWindow();
     if (!window)
         return;
-    setBackingScaleFactor(window->getBackingScaleFactor());
+    m_canvas.setBackingScaleFactor(window->getBackingScaleFactor());
+    setBackingScaleFactor(m_canvas.getBackingScaleFactor());
     window->invalidate();
     // Interval 0: every tick of the master timer.
     if (!m_eventTimer)
@@ -167,8 +167,11 @@ void WindowingPane::onWindowCreated()
 
 void WindowingPane::onWindowResized()
 {
-    if (UIA::WindowBase* window = getWindow())
-        setSize(window->getSize(true));
+    if (UIA::WindowBase* window = getWindow()) {
+        GP::Point const size = window->getSize(true);
+        setSize(size);
+        m_canvas.onSize(size);
+    }
     redrawWholeWindow();
 }
 
@@ -203,13 +206,6 @@ void WindowingPane::redrawWholeWindow()
     if (getRoot())
         m_invalidRegion.set(GP::Rect::fromPosSize(GP::Point(), getRoot()->getSize()));
     performRedraw(true);
-}
-
-void WindowingPane::paintWindow(GP::Region const&, bool) {}
-
-bool WindowingPane::onPaintEvent(UIA::PaintEventData&)
-{
-    return false;
 }
 
 } // namespace BV::BWL

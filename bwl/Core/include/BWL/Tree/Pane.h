@@ -62,6 +62,8 @@ enum eCommonTimeIntervals : int
     kCommonTimeIntervalCount = 5,
 };
 
+class Canvas;
+
 class Pane
 {
 public:
@@ -157,6 +159,22 @@ public:
     bool isKeyFocusEnabled() const noexcept { return m_keyFocusEnabled != 0; }
     // Mouse handling of the identifiers 1000 to 1006 (pane coordinates).
     bool onMouse(unsigned id, UIA::MouseEventData* data);
+
+    // --- painting (src/Paint/WidgetPaint.cpp) ------------------------------------
+    enum ePaintMode : int
+    {
+        kPaintTree = 1,     // the widget tree only
+        kPaintOverlays = 2, // the overlay widgets only
+        kPaintAll = 3,
+    };
+    // Takes the canvas's backing scale factor and paints the region (pane
+    // coordinates; empty means the whole root), then runs the post-paint
+    // alignment. Nothing without a root.
+    void paint(Canvas& canvas, GP::Region const& region, ePaintMode mode);
+    // Clears the region within the root's clip to transparent (unless only
+    // the overlays are painted), then paints the root and the overlays
+    // (in the order of addition) that the region reaches.
+    void paintRegion(ePaintMode mode, GP::Region const& region, Canvas& canvas);
 
     // --- timers ------------------------------------------------------------------------
     void setTimer(Widget& widget, int ticks);

@@ -12,7 +12,7 @@
 // The members are implemented by topic: the tree, flags, focus and timers in
 // src/Tree/Widget.cpp, invalidation in src/Tree/WidgetInvalidation.cpp, the
 // stylesheet's side in src/Tree/WidgetStyle.cpp, geometry and the layout pass
-// in src/Layout/WidgetLayout.cpp.
+// in src/Layout/WidgetLayout.cpp, painting in src/Paint/WidgetPaint.cpp.
 
 #include "BWL/Layout/Margin.h"
 #include "BWL/Layout/WidgetAlignment.h"
@@ -34,6 +34,7 @@
 
 namespace BV::BWL {
 
+class Canvas;
 class Pane;
 class PaintContext;
 
@@ -270,6 +271,12 @@ public:
     void resetInvalidRegions();
     // Runs onPostPaintAlign where layout left it pending.
     void postPaintAlign();
+
+    // --- painting (src/Paint/WidgetPaint.cpp) ------------------------------------
+    // Paints the widget and the subtree where they meet the region (window
+    // coordinates): onPaint in widget coordinates before the children, or
+    // after them; children entirely outside the region are skipped.
+    void paint(Canvas& canvas, GP::Region const& region);
 
     // --- shown and hidden --------------------------------------------------------
     // Shows or hides the widget and its subtree (layout calls it).

@@ -4,6 +4,7 @@
 // the client size, the event timer that ticks widget timers and layout, the
 // accumulated invalid region and its painting, focus and activation.
 
+#include "BWL/Paint/BackgroundDrawingCanvas.h"
 #include "BWL/Tree/Pane.h"
 #include "UIA/EventTarget.h"
 
@@ -40,6 +41,9 @@ public:
     // The region painted at the next redraw, in pane coordinates.
     GP::Region const& getAccumulatedInvalidRegion() const noexcept { return m_invalidRegion; }
     UIA::HEventTimer getEventTimer() const noexcept { return m_eventTimer; }
+    // The offscreen picture the tree is painted into, at the window's
+    // backing scale factor and client size.
+    BackgroundDrawingCanvas& getCanvas() noexcept { return m_canvas; }
 
 protected:
     // The window's side of its events; false for events it leaves alone.
@@ -50,14 +54,17 @@ protected:
     // Lays the tree out and repaints the whole window.
     void redrawWholeWindow();
 
-    // --- painting ---------------------------------------------------------------
-    // Paints the region (pane coordinates) and, when the window shows an
-    // offscreen picture and is visible or force is set, hands the picture to
-    // the window. Nothing is drawn yet.
+    // --- painting (src/Paint/WindowingPanePaint.cpp) ------------------------------
+    // Paints the region (pane coordinates) into the canvas and, when the
+    // window shows an offscreen picture and is visible or force is set,
+    // hands the picture to the window.
     virtual void paintWindow(GP::Region const& region, bool force);
-    // A platform paint event: hands the painted picture to the device
-    // context. False (not handled) while nothing is drawn.
+    // A platform paint event: hands the canvas's pixels and the window's
+    // alpha-blending flag to the device context.
     virtual bool onPaintEvent(UIA::PaintEventData& data);
+    // The window's display changed its scale: the canvas and the pane take
+    // it and the whole window is drawn again.
+    void onBackingScaleChanged(float scale);
 
 private:
     void onWindowCreated();
@@ -65,6 +72,7 @@ private:
     void onEventTimer();
 
     GP::Region m_invalidRegion;
+    BackgroundDrawingCanvas m_canvas;
     UIA::HEventTimer m_eventTimer = nullptr;
     bool m_useModalKeyInput = false;
 };
