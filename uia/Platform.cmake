@@ -7,7 +7,7 @@ add_library(uia STATIC
   src/AppModule.cpp
   src/Application.cpp
   src/ApplicationDelegate.cpp
-  src/ApplicationInstanceSingleton.cpp
+  linux/ApplicationInstanceSingleton_UIA_LINUX.cpp
   src/AsyncEventTargetImpl.cpp
   src/CLI.cpp
   src/CursorManager.cpp
@@ -17,7 +17,7 @@ add_library(uia STATIC
   src/External.cpp
   src/InputState.cpp
   src/Keys.cpp
-  src/Lib.cpp
+  src/Init_UIA.cpp
   src/Menu.cpp
   src/PlatformBinding.cpp
   src/PowerManager.cpp

@@ -1,6 +1,6 @@
 // The GTK message dialog, driven from a timer inside its modal loop.
 #include "GP/Message.h"
-#include "GP/Message_GTK.h"
+#include "GP/GTK/Message.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Without a display the GTK message box writes to standard error and answers
 // the default button argument, so a headless run never hangs.
 #include "GP/Message.h"
-#include "GP/Message_GTK.h"
+#include "GP/GTK/Message.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

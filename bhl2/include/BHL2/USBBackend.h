@@ -74,9 +74,10 @@ public:
     // Registers for the devices of a class (with exact ids when both are non-zero;
     // otherwise every device of the class). Before returning, reports every
     // matching device already attached to the sink. With keepWatching, later
-    // arrivals and removals are reported on the event loop of the calling thread
-    // (its thread-default GLib main context) until the registration is destroyed.
-    // Null if the USB stack cannot be reached.
+    // arrivals and removals are reported on the caller's event loop (the one
+    // that runs on the calling thread; each backend says how it attaches to it)
+    // until the registration is destroyed. Null if the USB stack cannot be
+    // reached.
     virtual std::unique_ptr<USBDeviceWatch> watch(eUSBMatchClass matchClass, std::uint16_t vendorID,
                                                   std::uint16_t productID, USBDeviceSink& sink,
                                                   bool keepWatching) = 0;

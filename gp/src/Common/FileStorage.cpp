@@ -1,9 +1,8 @@
 #include "GP/FileStorage.h"
 
+#include "OS_GP.h"
+
 #include <boost/filesystem/operations.hpp>
-#include <cerrno>
-#include <sys/file.h>
-#include <sys/stat.h>
 
 namespace BV::GP {
 
@@ -47,12 +46,7 @@ bool FileStorage::open(fs::path const& path, eAccessMode access, eLockingMode lo
         return false;
     }
     if (locking == eTryLock || locking == eWaitLock) {
-        int const op = LOCK_EX | (locking == eTryLock ? LOCK_NB : 0);
-        int rc;
-        do {
-            rc = ::flock(fileno(m_file), op);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
+        if (!DETAIL::lockFile(m_file, locking == eWaitLock)) {
             std::fclose(m_file);
             m_file = nullptr;
             m_state = eError;
@@ -63,9 +57,7 @@ bool FileStorage::open(fs::path const& path, eAccessMode access, eLockingMode lo
     m_accessMode = access;
     m_state = eOpen;
     m_path = path;
-    struct stat st
-    {};
-    m_size = ::fstat(fileno(m_file), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    m_size = DETAIL::fileSize(m_file);
     return true;
 }
 
@@ -74,7 +66,7 @@ void FileStorage::close()
     if (m_file) {
         if (m_bLocked) {
             std::fflush(m_file);
-            ::flock(fileno(m_file), LOCK_UN);
+            DETAIL::unlockFile(m_file);
         }
         std::fclose(m_file);
     }
@@ -114,26 +106,26 @@ bool FileStorage::seek64(std::int64_t offset, eSeekMode mode)
 {
     if (!m_file)
         return false;
-    int whence;
+    int origin;
     switch (mode) {
     case eSeekSet:
-        whence = SEEK_SET;
+        origin = 0;
         break;
     case eSeekCur:
         if (m_state != eOpen && m_state != eEnd)
             return false;
-        whence = SEEK_CUR;
+        origin = 1;
         break;
     case eSeekEnd:
-        whence = SEEK_END;
+        origin = 2;
         break;
     default:
         // An unknown mode keeps the position, as a memory storage does.
         offset = 0;
-        whence = SEEK_CUR;
+        origin = 1;
         break;
     }
-    if (::fseeko(m_file, static_cast<off_t>(offset), whence) != 0) {
+    if (!DETAIL::seekFile(m_file, offset, origin)) {
         m_state = eError;
         return false;
     }
@@ -146,10 +138,10 @@ std::int64_t FileStorage::getPos64() const
 {
     if (!m_file)
         return -1;
-    off_t const pos = ::ftello(m_file);
+    std::int64_t const pos = DETAIL::filePosition(m_file);
     if (pos < 0)
         m_state = eError;
-    return static_cast<std::int64_t>(pos);
+    return pos;
 }
 
 } // namespace BV::GP

@@ -5,8 +5,9 @@
 #include "GP/GetTextLoader.h"
 #include "GP/Lib.h"
 
+#include "OS_GP.h"
+
 #include <cstring>
-#include <unistd.h>
 
 namespace BV::GP {
 
@@ -91,7 +92,7 @@ bool Lib::init(FileTypeMacMagic signature, char const* name)
         stopServices();
         return false;
     }
-    s_bRunningAsRoot = ::geteuid() == 0 && ::getuid() == 0;
+    s_bRunningAsRoot = DETAIL::runsAsRoot();
     s_bInitialized = true;
     return true;
 }

@@ -1,5 +1,5 @@
 // GP::Message's native alert on GTK 3.
-#include "GP/Message_GTK.h"
+#include "GP/GTK/Message.h"
 
 #include <algorithm>
 #include <gtk/gtk.h>

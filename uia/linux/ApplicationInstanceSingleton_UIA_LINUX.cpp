@@ -1,3 +1,5 @@
+// The single-instance lock on Linux: an advisory lock (flock) on a file in the
+// user's runtime directory, held by the instance that runs.
 #include "UIA/ApplicationInstanceSingleton.h"
 
 #include <cerrno>

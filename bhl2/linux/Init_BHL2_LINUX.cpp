@@ -1,3 +1,5 @@
+// The start of the USB library in a program on Linux: the USB stack it uses,
+// libusb, or the simulated controller when BHL2_USB_BACKEND is "sim".
 #include "BHL2/Lib.h"
 #include "BHL2/Logging.h"
 
