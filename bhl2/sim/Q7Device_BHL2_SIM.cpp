@@ -187,6 +187,243 @@ struct Q7Device::tImpl
         manifestDone = true;
         state = DFU::dfuMANIFEST_SYNC;
     }
+
+    // What a request does to the device's presence on the bus.
+    enum eChange
+    {
+        eStay,
+        eToLoader,
+        eToApplication,
+        eVanish,
+        eManifestAway
+    };
+
+    bool isDFURequest(tSetup const& setup) const
+    {
+        return (setup.bmRequestType & 0x60) == 0x20 && (setup.bmRequestType & 0x1F) == 1 &&
+               (setup.wIndex & 0xFF) == dfuInterface();
+    }
+
+    // GET_DESCRIPTOR, GET_STATUS and the requests every device accepts.
+    tReply standardRequest(tSetup const& setup, std::span<std::uint8_t> data)
+    {
+        if (setup.bRequest == 6 && setup.bmRequestType == 0x80) {
+            std::uint8_t const kind = setup.wValue >> 8;
+            std::uint8_t const index = setup.wValue & 0xFF;
+            if (kind == 1 && index == 0)
+                return copyOut(deviceDescriptor(), data);
+            if (kind == 2 && index == 0)
+                return copyOut(configurationDescriptor(), data);
+            if (kind == 3 && index == 0)
+                return copyOut({4, 3, 0x09, 0x04}, data);
+            if (kind == 3 && index == 1)
+                return copyOut(DescriptorDevice::makeString(config.manufacturer), data);
+            if (kind == 3 && index == 2)
+                return copyOut(DescriptorDevice::makeString(config.product), data);
+            if (kind == 3 && index == 3)
+                return copyOut(DescriptorDevice::makeString(serial), data);
+            return tReply::stall();
+        }
+        if (setup.bRequest == 0 && (setup.bmRequestType & 0x80))
+            return copyOut({0, 0}, data); // GET_STATUS
+        if (setup.bRequest == 9 || setup.bRequest == 11 || setup.bRequest == 1 || setup.bRequest == 3)
+            return tReply::ok(); // SET_CONFIGURATION, SET_INTERFACE, CLEAR/SET_FEATURE
+        return tReply::stall();
+    }
+
+    // The DFU runtime interface of the application.
+    tReply runtimeRequest(tSetup const& setup, std::span<std::uint8_t> data, eChange& change)
+    {
+        switch (setup.bRequest) {
+        case DFU::kRequestDetach:
+            if (state != DFU::appIDLE)
+                return tReply::stall();
+            if (config.willDetach)
+                change = config.faults.neverReturnAfterDetach ? eVanish : eToLoader;
+            else
+                state = DFU::appDETACH; // waits for a USB reset
+            return {};
+        case DFU::kRequestGetStatus:
+            return statusReply(data, state, 0);
+        case DFU::kRequestGetState:
+            return copyOut({state}, data);
+        case DFU::kRequestXMOSResetIntoDFU:
+            if (config.willDetach)
+                return tReply::stall();
+            change = config.faults.neverReturnAfterDetach ? eVanish : eToLoader;
+            return {};
+        default:
+            return tReply::stall();
+        }
+    }
+
+    // The loader's DFU state machine.
+    tReply loaderRequest(tSetup const& setup, std::span<std::uint8_t> data, eChange& change)
+    {
+        switch (setup.bRequest) {
+        case DFU::kRequestDnload:
+            return download(setup, data, change);
+        case DFU::kRequestGetStatus:
+            return loaderStatus(data, change);
+        case DFU::kRequestGetState:
+            if (state == DFU::dfuMANIFEST)
+                advanceManifestation();
+            return config.faults.shortStateReplies ? tReply::ok(0) : copyOut({state}, data);
+        case DFU::kRequestClrStatus:
+            if (state != DFU::dfuERROR)
+                return stallDFU();
+            status = DFU::OK;
+            state = DFU::dfuIDLE;
+            resetDownload();
+            return {};
+        case DFU::kRequestAbort:
+            if (state != DFU::dfuIDLE && state != DFU::dfuDNLOAD_SYNC && state != DFU::dfuDNLOAD_IDLE &&
+                state != DFU::dfuMANIFEST_SYNC && state != DFU::dfuUPLOAD_IDLE)
+                return stallDFU();
+            state = DFU::dfuIDLE;
+            resetDownload();
+            return {};
+        case DFU::kRequestDetach:
+            // This controller leaves its loader on DFU_DETACH when it detaches by itself.
+            if (!config.willDetach)
+                return stallDFU();
+            change = eToApplication;
+            return {};
+        case DFU::kRequestXMOSResetFromDFU:
+            if (config.willDetach)
+                return stallDFU();
+            change = eToApplication;
+            return {};
+        default:
+            return stallDFU();
+        }
+    }
+
+    // DFU_DNLOAD: a data block, or the final empty one.
+    tReply download(tSetup const& setup, std::span<std::uint8_t> data, eChange& change)
+    {
+        if ((state != DFU::dfuIDLE && state != DFU::dfuDNLOAD_IDLE) || setup.wLength > config.transferSize)
+            return stallDFU();
+        if (setup.wLength == 0) {
+            // The final empty block: ours repeats the last block's number after a
+            // partial block, other clients send the next number; both are fine.
+            bool const numberOK = setup.wValue == lastBlockNumber ||
+                                  setup.wValue == static_cast<std::uint16_t>(lastBlockNumber + 1);
+            if (state != DFU::dfuDNLOAD_IDLE || !numberOK)
+                return stallDFU();
+            state = DFU::dfuMANIFEST_SYNC;
+            return {};
+        }
+        std::uint32_t const index = blocks;
+        if (config.faults.disappearAtBlock == index) {
+            change = eVanish;
+            return {eReply::eReplyGone, 0};
+        }
+        if (config.faults.stallAtBlock == index || setup.wValue != static_cast<std::uint16_t>(index & 0xFFFF))
+            return stallDFU();
+        if (index == 0) {
+            image.clear();
+            if (config.firmwareErasedByDownload)
+                firmwareValid = false;
+        }
+        if (image.size() + setup.wLength > kQ7ImageSize)
+            overflow = true;
+        else
+            image.insert(image.end(), data.begin(), data.begin() + setup.wLength);
+        lastBlockNumber = setup.wValue;
+        ++blocks;
+        pendingBusy = config.busyPolls;
+        state = DFU::dfuDNLOAD_SYNC;
+        return {};
+    }
+
+    // DFU_GETSTATUS in the loader: a block's polls, the start of
+    // manifestation, and the states in between.
+    tReply loaderStatus(std::span<std::uint8_t> data, eChange& change)
+    {
+        if (state == DFU::dfuDNLOAD_SYNC)
+            return blockStatus(data);
+        if (state == DFU::dfuMANIFEST_SYNC) {
+            if (manifestDone) {
+                state = DFU::dfuIDLE;
+                return statusReply(data, state, 0);
+            }
+            if (std::uint8_t const verdict = validateImage(); verdict != DFU::OK) {
+                status = verdict;
+                state = DFU::dfuERROR;
+                firmwareValid = false;
+                return statusReply(data, state, 0);
+            }
+            manifestStarted = true;
+            state = DFU::dfuMANIFEST;
+            manifestPollsLeft = config.manifestPolls;
+            if (!config.manifestationTolerant && !config.faults.manifestationNeverEnds)
+                change = eManifestAway;
+            return statusReply(data, state, config.manifestPollTimeout);
+        }
+        if (state == DFU::dfuMANIFEST)
+            advanceManifestation();
+        return statusReply(data, state, state == DFU::dfuMANIFEST ? config.manifestPollTimeout : 0);
+    }
+
+    // The status poll of the block just received, with the faults set for it.
+    tReply blockStatus(std::span<std::uint8_t> data)
+    {
+        std::uint32_t const index = blocks - 1;
+        Q7Faults const& faults = config.faults;
+        tReply reply;
+        if (faults.errorAtBlock == index) {
+            status = faults.errorStatus;
+            state = DFU::dfuERROR;
+            reply = statusReply(data, state, 0);
+        } else if (overflow) {
+            status = DFU::errADDRESS;
+            state = DFU::dfuERROR;
+            reply = statusReply(data, state, 0);
+        } else if (faults.stateAtBlock == index) {
+            state = faults.oddState;
+            reply = statusReply(data, state, 0);
+        } else if (faults.busyForever || pendingBusy > 0) {
+            if (pendingBusy > 0)
+                --pendingBusy;
+            reply = statusReply(data, DFU::dfuDNBUSY, config.pollTimeout);
+        } else {
+            state = DFU::dfuDNLOAD_IDLE;
+            reply = statusReply(data, state, 0);
+        }
+        if (faults.shortStatusAtBlock == index && !shortStatusDone) {
+            shortStatusDone = true;
+            reply.length = std::min<std::uint32_t>(reply.length, 5);
+        }
+        return reply;
+    }
+
+    // Applies a change of mode to the device's state; the delay before it
+    // comes back (changed for a manifestation off the bus) and whether it does.
+    bool applyChange(eChange change, std::chrono::milliseconds& delay)
+    {
+        switch (change) {
+        case eStay:
+            break;
+        case eToLoader:
+            if (!config.faults.serialAfterDetach.empty())
+                serial = config.faults.serialAfterDetach;
+            enterLoader();
+            break;
+        case eToApplication:
+            enterApplication();
+            break;
+        case eVanish:
+            return false;
+        case eManifestAway:
+            // A non-tolerant device programs off the bus and reboots.
+            programmed(!config.faults.manifestationFails);
+            enterApplication();
+            delay = config.manifestationTime + config.reenumerationDelay;
+            break;
+        }
+        return true;
+    }
 };
 
 Q7Device::Q7Device(Q7Config config) : m(std::make_unique<tImpl>())
@@ -218,237 +455,22 @@ tReply Q7Device::control(tSetup const& setup, std::span<std::uint8_t> data)
 {
     std::lock_guard guard(m->lock);
     bool const dfuMode = m->dfuMode;
+    tImpl::eChange change = tImpl::eStay;
     tReply reply;
-    // Changes of mode are announced to the link after the reply is decided.
-    enum
-    {
-        eStay,
-        eToLoader,
-        eToApplication,
-        eVanish,
-        eManifestAway
-    } change = eStay;
-    auto& cfg = m->config;
-    auto& faults = cfg.faults;
-
-    std::uint8_t const type = setup.bmRequestType & 0x60;
-    if (type == 0x00) {
-        // Standard requests.
-        if (setup.bRequest == 6 && setup.bmRequestType == 0x80) {
-            std::uint8_t const kind = setup.wValue >> 8;
-            std::uint8_t const index = setup.wValue & 0xFF;
-            if (kind == 1 && index == 0)
-                reply = copyOut(m->deviceDescriptor(), data);
-            else if (kind == 2 && index == 0)
-                reply = copyOut(m->configurationDescriptor(), data);
-            else if (kind == 3 && index == 0)
-                reply = copyOut({4, 3, 0x09, 0x04}, data);
-            else if (kind == 3 && index == 1)
-                reply = copyOut(DescriptorDevice::makeString(cfg.manufacturer), data);
-            else if (kind == 3 && index == 2)
-                reply = copyOut(DescriptorDevice::makeString(cfg.product), data);
-            else if (kind == 3 && index == 3)
-                reply = copyOut(DescriptorDevice::makeString(m->serial), data);
-            else
-                reply = tReply::stall();
-        } else if (setup.bRequest == 0 && (setup.bmRequestType & 0x80)) {
-            reply = copyOut({0, 0}, data); // GET_STATUS
-        } else if (setup.bRequest == 9 || setup.bRequest == 11 || setup.bRequest == 1 ||
-                   setup.bRequest == 3) {
-            reply = tReply::ok(); // SET_CONFIGURATION, SET_INTERFACE, CLEAR/SET_FEATURE
-        } else {
-            reply = tReply::stall();
-        }
-    } else if (type != 0x20 || (setup.bmRequestType & 0x1F) != 1 ||
-               (setup.wIndex & 0xFF) != m->dfuInterface()) {
+    if ((setup.bmRequestType & 0x60) == 0x00)
+        reply = m->standardRequest(setup, data);
+    else if (!m->isDFURequest(setup))
         reply = m->dfuMode ? m->stallDFU() : tReply::stall();
-    } else if (!m->dfuMode) {
-        // The DFU runtime interface of the application.
-        switch (setup.bRequest) {
-        case DFU::kRequestDetach:
-            if (m->state != DFU::appIDLE) {
-                reply = tReply::stall();
-            } else if (cfg.willDetach) {
-                change = faults.neverReturnAfterDetach ? eVanish : eToLoader;
-            } else {
-                m->state = DFU::appDETACH; // waits for a USB reset
-            }
-            break;
-        case DFU::kRequestGetStatus:
-            reply = m->statusReply(data, m->state, 0);
-            break;
-        case DFU::kRequestGetState:
-            reply = copyOut({m->state}, data);
-            break;
-        case DFU::kRequestXMOSResetIntoDFU:
-            if (cfg.willDetach)
-                reply = tReply::stall();
-            else
-                change = faults.neverReturnAfterDetach ? eVanish : eToLoader;
-            break;
-        default:
-            reply = tReply::stall();
-        }
-    } else {
-        // The loader.
-        switch (setup.bRequest) {
-        case DFU::kRequestDnload:
-            if (m->state != DFU::dfuIDLE && m->state != DFU::dfuDNLOAD_IDLE) {
-                reply = m->stallDFU();
-            } else if (setup.wLength > cfg.transferSize) {
-                reply = m->stallDFU();
-            } else if (setup.wLength == 0) {
-                // The final empty block: ours repeats the last block's number after a
-                // partial block, other clients send the next number; both are fine.
-                bool const numberOK = setup.wValue == m->lastBlockNumber ||
-                                      setup.wValue == static_cast<std::uint16_t>(m->lastBlockNumber + 1);
-                if (m->state != DFU::dfuDNLOAD_IDLE || !numberOK) {
-                    reply = m->stallDFU();
-                } else {
-                    m->state = DFU::dfuMANIFEST_SYNC;
-                }
-            } else {
-                std::uint32_t const index = m->blocks;
-                if (faults.disappearAtBlock == index) {
-                    change = eVanish;
-                    reply = {eReply::eReplyGone, 0};
-                } else if (faults.stallAtBlock == index ||
-                           setup.wValue != static_cast<std::uint16_t>(index & 0xFFFF)) {
-                    reply = m->stallDFU();
-                } else {
-                    if (index == 0) {
-                        m->image.clear();
-                        if (cfg.firmwareErasedByDownload)
-                            m->firmwareValid = false;
-                    }
-                    if (m->image.size() + setup.wLength > kQ7ImageSize)
-                        m->overflow = true;
-                    else
-                        m->image.insert(m->image.end(), data.begin(), data.begin() + setup.wLength);
-                    m->lastBlockNumber = setup.wValue;
-                    ++m->blocks;
-                    m->pendingBusy = cfg.busyPolls;
-                    m->state = DFU::dfuDNLOAD_SYNC;
-                }
-            }
-            break;
-        case DFU::kRequestGetStatus:
-            if (m->state == DFU::dfuDNLOAD_SYNC) {
-                std::uint32_t const index = m->blocks - 1;
-                if (faults.errorAtBlock == index) {
-                    m->status = faults.errorStatus;
-                    m->state = DFU::dfuERROR;
-                    reply = m->statusReply(data, m->state, 0);
-                } else if (m->overflow) {
-                    m->status = DFU::errADDRESS;
-                    m->state = DFU::dfuERROR;
-                    reply = m->statusReply(data, m->state, 0);
-                } else if (faults.stateAtBlock == index) {
-                    m->state = faults.oddState;
-                    reply = m->statusReply(data, m->state, 0);
-                } else if (faults.busyForever || m->pendingBusy > 0) {
-                    if (m->pendingBusy > 0)
-                        --m->pendingBusy;
-                    reply = m->statusReply(data, DFU::dfuDNBUSY, cfg.pollTimeout);
-                } else {
-                    m->state = DFU::dfuDNLOAD_IDLE;
-                    reply = m->statusReply(data, m->state, 0);
-                }
-                if (faults.shortStatusAtBlock == index && !m->shortStatusDone) {
-                    m->shortStatusDone = true;
-                    reply.length = std::min<std::uint32_t>(reply.length, 5);
-                }
-            } else if (m->state == DFU::dfuMANIFEST_SYNC) {
-                if (m->manifestDone) {
-                    m->state = DFU::dfuIDLE;
-                    reply = m->statusReply(data, m->state, 0);
-                } else if (std::uint8_t const verdict = m->validateImage(); verdict != DFU::OK) {
-                    m->status = verdict;
-                    m->state = DFU::dfuERROR;
-                    m->firmwareValid = false;
-                    reply = m->statusReply(data, m->state, 0);
-                } else {
-                    m->manifestStarted = true;
-                    m->state = DFU::dfuMANIFEST;
-                    m->manifestPollsLeft = cfg.manifestPolls;
-                    reply = m->statusReply(data, m->state, cfg.manifestPollTimeout);
-                    if (!cfg.manifestationTolerant && !faults.manifestationNeverEnds)
-                        change = eManifestAway;
-                }
-            } else {
-                if (m->state == DFU::dfuMANIFEST)
-                    m->advanceManifestation();
-                reply = m->statusReply(data, m->state,
-                                       m->state == DFU::dfuMANIFEST ? cfg.manifestPollTimeout : 0);
-            }
-            break;
-        case DFU::kRequestGetState:
-            if (m->state == DFU::dfuMANIFEST)
-                m->advanceManifestation();
-            reply = faults.shortStateReplies ? tReply::ok(0) : copyOut({m->state}, data);
-            break;
-        case DFU::kRequestClrStatus:
-            if (m->state == DFU::dfuERROR) {
-                m->status = DFU::OK;
-                m->state = DFU::dfuIDLE;
-                m->resetDownload();
-            } else {
-                reply = m->stallDFU();
-            }
-            break;
-        case DFU::kRequestAbort:
-            if (m->state == DFU::dfuIDLE || m->state == DFU::dfuDNLOAD_SYNC ||
-                m->state == DFU::dfuDNLOAD_IDLE || m->state == DFU::dfuMANIFEST_SYNC ||
-                m->state == DFU::dfuUPLOAD_IDLE) {
-                m->state = DFU::dfuIDLE;
-                m->resetDownload();
-            } else {
-                reply = m->stallDFU();
-            }
-            break;
-        case DFU::kRequestDetach:
-            // This controller leaves its loader on DFU_DETACH when it detaches by itself.
-            if (cfg.willDetach)
-                change = eToApplication;
-            else
-                reply = m->stallDFU();
-            break;
-        case DFU::kRequestXMOSResetFromDFU:
-            if (cfg.willDetach)
-                reply = m->stallDFU();
-            else
-                change = eToApplication;
-            break;
-        default:
-            reply = m->stallDFU();
-        }
-    }
+    else if (!m->dfuMode)
+        reply = m->runtimeRequest(setup, data, change);
+    else
+        reply = m->loaderRequest(setup, data, change);
 
-    std::chrono::milliseconds delay = cfg.reenumerationDelay;
-    bool returns = true;
-    switch (change) {
-    case eStay:
-        break;
-    case eToLoader:
-        if (!faults.serialAfterDetach.empty())
-            m->serial = faults.serialAfterDetach;
-        m->enterLoader();
-        break;
-    case eToApplication:
-        m->enterApplication();
-        break;
-    case eVanish:
-        returns = false;
-        break;
-    case eManifestAway:
-        // A non-tolerant device programs off the bus and reboots.
-        m->programmed(!faults.manifestationFails);
-        m->enterApplication();
-        delay = cfg.manifestationTime + cfg.reenumerationDelay;
-        break;
-    }
+    // Changes of mode are announced to the link after the reply is decided.
+    std::chrono::milliseconds delay = m->config.reenumerationDelay;
+    bool const returns = m->applyChange(change, delay);
     m->log.push_back({setup, dfuMode, reply.result, reply.length, m->state});
-    if (change != eStay)
+    if (change != tImpl::eStay)
         reenumerate(delay, returns);
     return reply;
 }

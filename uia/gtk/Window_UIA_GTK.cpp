@@ -63,8 +63,34 @@ WindowImpl* WindowImpl::of(WindowBase const& window)
 bool WindowImpl::createWindowAndAttach(WindowBase::CreateData const& data, eWindowClass windowClass)
 {
     m_appearance = DETAIL::resolveWindowAppearance(data, windowClass, m_standalone);
-    DETAIL::WindowAppearance const& a = m_appearance;
+    createNativeWindow(windowClass);
+    createContent();
+    connectInputMethod();
+    connectWindowSignals();
+    connectAreaSignals();
+    if (m_standalone) {
+        if (Application* app = Application::getApplication(); app && app->getMenu().isValid())
+            setMenu(app->getMenu());
+    }
+    GP::Point const origin = desktopOrigin();
+    gtk_window_move(GTK_WINDOW(m_window), m_appearance.position.x + origin.x,
+                    m_appearance.position.y + origin.y);
+    gtk_widget_show_all(m_box);
 
+    DispatchScope scope(*this);
+    EventData none;
+    sendEvent(kEventWindowCreated, &none, false);
+    // The desktop applies size limits while the user resizes: they are asked
+    // for once the window exists (and again when it is first shown).
+    if (m_window)
+        applySizeLimits();
+    return true;
+}
+
+// The toplevel with its decorations, level, transparency and owner.
+void WindowImpl::createNativeWindow(eWindowClass windowClass)
+{
+    DETAIL::WindowAppearance const& a = m_appearance;
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(m_window);
     if (windowClass == kWindowClassPanel || windowClass == kWindowClassOverlay)
@@ -88,7 +114,13 @@ bool WindowImpl::createWindowAndAttach(WindowBase::CreateData const& data, eWind
     }
     if (a.parent && a.parent->getOSHandle())
         gtk_window_set_transient_for(window, GTK_WINDOW(a.parent->getOSHandle()));
+}
 
+// A vertical box holding the menu bar (added by setMenu) above the drawing
+// area that shows the content at its content size.
+void WindowImpl::createContent()
+{
+    GtkWindow* window = GTK_WINDOW(m_window);
     m_accelGroup = gtk_accel_group_new();
     gtk_window_add_accel_group(window, m_accelGroup);
     m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -100,12 +132,16 @@ bool WindowImpl::createWindowAndAttach(WindowBase::CreateData const& data, eWind
                                       GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK |
                                       GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
                                       GDK_FOCUS_CHANGE_MASK);
-    gtk_widget_set_size_request(m_area, a.contentSize.x, a.contentSize.y);
+    gtk_widget_set_size_request(m_area, m_appearance.contentSize.x, m_appearance.contentSize.y);
     gtk_box_pack_end(GTK_BOX(m_box), m_area, TRUE, TRUE, 0);
-    m_lastSize = a.contentSize;
+    m_lastSize = m_appearance.contentSize;
     // The scale the window is told until it is realized (the first monitor's).
     m_lastScale = gtk_widget_get_scale_factor(m_area);
+}
 
+// Composed text arrives through an input method context.
+void WindowImpl::connectInputMethod()
+{
     m_im = gtk_im_multicontext_new();
     connect(
         m_im, "commit",
@@ -113,7 +149,10 @@ bool WindowImpl::createWindowAndAttach(WindowBase::CreateData const& data, eWind
     connect(
         m_im, "preedit-changed",
         +[](GtkIMContext*, gpointer d) { callGuarded([=] { self(d)->onPreeditChanged(); }); }, this);
+}
 
+void WindowImpl::connectWindowSignals()
+{
     connect(
         m_window, "delete-event",
         +[](GtkWidget*, GdkEvent*, gpointer d) {
@@ -150,6 +189,10 @@ bool WindowImpl::createWindowAndAttach(WindowBase::CreateData const& data, eWind
     connect(
         m_window, "notify::is-active",
         +[](GObject*, GParamSpec*, gpointer d) { callGuarded([=] { self(d)->onActiveChanged(); }); }, this);
+}
+
+void WindowImpl::connectAreaSignals()
+{
     connect(
         m_area, "draw",
         +[](GtkWidget*, cairo_t* cr, gpointer d) {
@@ -201,23 +244,6 @@ bool WindowImpl::createWindowAndAttach(WindowBase::CreateData const& data, eWind
         +[](GObject*, GParamSpec*, gpointer d) { callGuarded([=] { self(d)->onScaleChanged(); }); }, this);
     connect(
         m_area, "realize", +[](GtkWidget*, gpointer d) { callGuarded([=] { self(d)->onRealize(); }); }, this);
-
-    if (m_standalone) {
-        if (Application* app = Application::getApplication(); app && app->getMenu().isValid())
-            setMenu(app->getMenu());
-    }
-    GP::Point const origin = desktopOrigin();
-    gtk_window_move(window, a.position.x + origin.x, a.position.y + origin.y);
-    gtk_widget_show_all(m_box);
-
-    DispatchScope scope(*this);
-    EventData none;
-    sendEvent(kEventWindowCreated, &none, false);
-    // The desktop applies size limits while the user resizes: they are asked
-    // for once the window exists (and again when it is first shown).
-    if (m_window)
-        applySizeLimits();
-    return true;
 }
 
 // --- destruction -------------------------------------------------------------------

@@ -95,6 +95,13 @@ public:
     void onPreeditChanged();
 
 private:
+    // The steps of createWindowAndAttach.
+    void createNativeWindow(eWindowClass windowClass);
+    void createContent();
+    void connectInputMethod();
+    void connectWindowSignals();
+    void connectAreaSignals();
+
     // Sends kEventWindowDestroyed and lets go of the widgets' signals and
     // the menu bar; false when the window is already closing.
     bool startClosing();
