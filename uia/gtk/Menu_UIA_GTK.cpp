@@ -147,7 +147,7 @@ MenuShellView::~MenuShellView()
     g_object_unref(m_shell);
 }
 
-GtkWidget* MenuShellView::makeItemWidget(ItemView& view)
+GtkWidget* MenuShellView::makeItemWidget(tItemView& view)
 {
     MenuItemModel& item = *view.item;
     if (item.kind == MenuItemModel::kKindSeparator)
@@ -176,7 +176,7 @@ void MenuShellView::itemInserted(DETAIL::MenuModel& menu, int index)
 {
     if (&menu != &m_model)
         return;
-    auto view = std::make_unique<ItemView>();
+    auto view = std::make_unique<tItemView>();
     view->item = menu.getItem(index);
     view->widget = makeItemWidget(*view);
     gtk_menu_shell_insert(GTK_MENU_SHELL(m_shell), view->widget, index);
@@ -188,7 +188,7 @@ void MenuShellView::itemChanged(DETAIL::MenuModel& menu, MenuItemModel& item)
 {
     if (&menu != &m_model)
         return;
-    ItemView* view = find(&item);
+    tItemView* view = find(&item);
     if (!view)
         return;
     gtk_widget_set_sensitive(view->widget, item.enabled);
@@ -199,7 +199,7 @@ void MenuShellView::itemChanged(DETAIL::MenuModel& menu, MenuItemModel& item)
     }
 }
 
-MenuShellView::ItemView* MenuShellView::find(MenuItemModel const* item) const
+MenuShellView::tItemView* MenuShellView::find(MenuItemModel const* item) const
 {
     for (auto const& view : m_items)
         if (view->item == item)
@@ -216,7 +216,7 @@ void MenuShellView::validateAll()
 
 void MenuShellView::onActivate(GtkMenuItem* widget, gpointer data)
 {
-    auto* view = static_cast<ItemView*>(data);
+    auto* view = static_cast<tItemView*>(data);
     if (view->syncing)
         return;
     MenuItemModel* item = view->item;
@@ -234,7 +234,7 @@ gboolean MenuShellView::onCanActivateAccel(GtkWidget*, guint, gpointer data)
 {
     // The platform validates an item before its shortcut triggers it; a
     // disabled item is made insensitive, which GTK's own check then refuses.
-    return callGuarded(FALSE, [data] { return gboolean(static_cast<ItemView*>(data)->item->validate()); });
+    return callGuarded(FALSE, [data] { return gboolean(static_cast<tItemView*>(data)->item->validate()); });
 }
 
 void MenuShellView::onShow(GtkWidget*, gpointer data)

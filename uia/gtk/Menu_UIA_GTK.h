@@ -33,23 +33,23 @@ public:
     void validateAll();
 
 private:
-    struct ItemView
+    struct tItemView
     {
         DETAIL::MenuItemModel* item = nullptr;
         GtkWidget* widget = nullptr;
         std::unique_ptr<MenuShellView> sub;
         bool syncing = false;
     };
-    GtkWidget* makeItemWidget(ItemView& view);
+    GtkWidget* makeItemWidget(tItemView& view);
     static void onActivate(GtkMenuItem* widget, gpointer data);
     static gboolean onCanActivateAccel(GtkWidget* widget, guint signal, gpointer data);
     static void onShow(GtkWidget* widget, gpointer data);
-    ItemView* find(DETAIL::MenuItemModel const* item) const;
+    tItemView* find(DETAIL::MenuItemModel const* item) const;
 
     DETAIL::MenuModel& m_model;
     GtkWidget* m_shell;
     GtkAccelGroup* m_accelGroup;
-    std::vector<std::unique_ptr<ItemView>> m_items;
+    std::vector<std::unique_ptr<tItemView>> m_items;
 };
 
 } // namespace BV::UIA::GTK

@@ -20,7 +20,7 @@ void MainLoop::post(Task task)
     std::chrono::nanoseconds const due = now();
     std::lock_guard lock(m_mutex);
     std::uint64_t const sequence = m_sequence++;
-    m_items.emplace(std::make_pair(due, sequence), Item{due, sequence, 0, std::move(task)});
+    m_items.emplace(std::make_pair(due, sequence), tItem{due, sequence, 0, std::move(task)});
     m_wake.notify_all();
 }
 
@@ -30,7 +30,7 @@ MainLoop::Token MainLoop::postAfter(std::chrono::nanoseconds delay, Task task)
     std::lock_guard lock(m_mutex);
     std::uint64_t const sequence = m_sequence++;
     Token const token = m_nextToken++;
-    m_items.emplace(std::make_pair(due, sequence), Item{due, sequence, token, std::move(task)});
+    m_items.emplace(std::make_pair(due, sequence), tItem{due, sequence, token, std::move(task)});
     m_wake.notify_all();
     return token;
 }
@@ -66,7 +66,7 @@ void MainLoop::setTicker(int periodMs, std::function<void()> tick)
     m_nextTick = current + std::chrono::milliseconds(m_tickerPeriod);
 }
 
-bool MainLoop::takeNext(std::chrono::nanoseconds limit, Item& out, bool& isTick)
+bool MainLoop::takeNext(std::chrono::nanoseconds limit, tItem& out, bool& isTick)
 {
     std::lock_guard lock(m_mutex);
     bool const itemDue = !m_items.empty() && m_items.begin()->second.due <= limit;
@@ -92,7 +92,7 @@ bool MainLoop::takeNext(std::chrono::nanoseconds limit, Item& out, bool& isTick)
     return true;
 }
 
-void MainLoop::runItem(Item& item, bool isTick)
+void MainLoop::runItem(tItem& item, bool isTick)
 {
     if (isTick)
         ++m_ticks;
@@ -105,7 +105,7 @@ int MainLoop::runPending()
 {
     int n = 0;
     std::chrono::nanoseconds const limit = now();
-    Item item;
+    tItem item;
     bool isTick = false;
     while (takeNext(limit, item, isTick)) {
         runItem(item, isTick);
@@ -127,7 +127,7 @@ void MainLoop::advance(std::chrono::nanoseconds duration)
         return;
     }
     std::chrono::nanoseconds const target = now() + std::max(duration, std::chrono::nanoseconds{0});
-    Item item;
+    tItem item;
     bool isTick = false;
     while (takeNext(target, item, isTick)) {
         runItem(item, isTick);

@@ -52,14 +52,14 @@ public:
     std::size_t blockSize() const noexcept { return m_blockSize; }
 
 private:
-    struct FreeBlock
+    struct tFreeBlock
     {
-        FreeBlock* m_pNext;
+        tFreeBlock* m_pNext;
     };
     void addPacket();
 
     mutable SpinLock m_lock;
-    FreeBlock* m_pFree = nullptr;
+    tFreeBlock* m_pFree = nullptr;
     std::vector<void*> m_packets;
     std::size_t m_blockSize;
     std::size_t m_firstPacketBlocks;

@@ -15,7 +15,7 @@ void SpinLock::pause() noexcept
 
 RegularAllocatorBase::RegularAllocatorBase(std::size_t blockSize, std::size_t firstPacketBlocks,
                                            std::size_t maxPacketBlocks) noexcept
-    : m_blockSize(std::max(blockSize, sizeof(FreeBlock))), m_firstPacketBlocks(firstPacketBlocks),
+    : m_blockSize(std::max(blockSize, sizeof(tFreeBlock))), m_firstPacketBlocks(firstPacketBlocks),
       m_maxPacketBlocks(maxPacketBlocks), m_nextPacketBlocks(firstPacketBlocks)
 {}
 
@@ -35,7 +35,7 @@ void RegularAllocatorBase::addPacket()
     m_packets.push_back(packet);
     // Thread the new blocks onto the free list in address order.
     for (std::size_t i = blocks; i-- > 0;) {
-        auto* block = reinterpret_cast<FreeBlock*>(packet + i * m_blockSize);
+        auto* block = reinterpret_cast<tFreeBlock*>(packet + i * m_blockSize);
         block->m_pNext = m_pFree;
         m_pFree = block;
     }
@@ -69,7 +69,7 @@ void* RegularAllocatorBase::allocate()
     std::lock_guard lock(m_lock);
     if (!m_pFree)
         addPacket();
-    FreeBlock* block = m_pFree;
+    tFreeBlock* block = m_pFree;
     m_pFree = block->m_pNext;
     ++m_outstanding;
     return block;
@@ -80,7 +80,7 @@ void RegularAllocatorBase::release(void* p) noexcept
     if (!p)
         return;
     std::lock_guard lock(m_lock);
-    auto* block = static_cast<FreeBlock*>(p);
+    auto* block = static_cast<tFreeBlock*>(p);
     block->m_pNext = m_pFree;
     m_pFree = block;
     --m_outstanding;

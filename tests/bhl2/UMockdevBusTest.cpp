@@ -435,7 +435,7 @@ int detachAsAChild()
 
 } // namespace
 
-// The entry of a child process; see umockdev_main.cpp.
+// The entry of a child process; see UMockdevTestMain.cpp.
 int runUMockdevChild(char const* role)
 {
     if (std::string(role) == "detach")

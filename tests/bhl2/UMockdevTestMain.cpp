@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-// umockdev_test.cpp: what the program does when a test started it as a child.
+// UMockdevBusTest.cpp: what the program does when a test started it as a child.
 int runUMockdevChild(char const* role);
 
 int main(int argc, char** argv)
