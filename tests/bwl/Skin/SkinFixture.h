@@ -20,6 +20,25 @@ namespace BV::BWL::test {
 
 class SkinFixture : public ::testing::Test
 {
+public:
+    // An uncompressed 32-bit TGA of w x h pixels, all of the colour.
+    static std::string tga(int w, int h, std::uint32_t colour)
+    {
+        std::string bytes(18, '\0');
+        bytes[2] = 2;
+        bytes[12] = char(w & 0xFF);
+        bytes[13] = char(w >> 8);
+        bytes[14] = char(h & 0xFF);
+        bytes[15] = char(h >> 8);
+        bytes[16] = 32;
+        bytes[17] = 0x28;
+        for (int i = 0; i < w * h; ++i) {
+            for (int b = 0; b < 4; ++b)
+                bytes += char((colour >> (8 * b)) & 0xFF);
+        }
+        return bytes;
+    }
+
 protected:
     void SetUp() override
     {
@@ -47,24 +66,6 @@ protected:
         boost::filesystem::create_directories(path.parent_path());
         std::ofstream(path.string(), std::ios::binary) << bytes;
         return path;
-    }
-
-    // An uncompressed 32-bit TGA of w x h pixels, all of the colour.
-    static std::string tga(int w, int h, std::uint32_t colour)
-    {
-        std::string bytes(18, '\0');
-        bytes[2] = 2;
-        bytes[12] = char(w & 0xFF);
-        bytes[13] = char(w >> 8);
-        bytes[14] = char(h & 0xFF);
-        bytes[15] = char(h >> 8);
-        bytes[16] = 32;
-        bytes[17] = 0x28;
-        for (int i = 0; i < w * h; ++i) {
-            for (int b = 0; b < 4; ++b)
-                bytes += char((colour >> (8 * b)) & 0xFF);
-        }
-        return bytes;
     }
 
     std::vector<std::string> takeMessages() { return std::exchange(m_messages, {}); }

@@ -2,6 +2,7 @@
 
 #include "BWL/Skin/Lib.h"
 #include "BWL/Style/StyleSheetErrorsLogSource.h"
+#include "BWL/Style/StyleSheetManager.h"
 #include "GP/Bundle.h"
 #include "GP/DebugTrace.h"
 #include "GP/FileStream.h"
@@ -62,7 +63,9 @@ std::shared_ptr<GP::Stream> openLinkedResource(std::string const& key)
 
 } // namespace
 
-ManagerContainer::ManagerContainer() : m_self(std::make_shared<ManagerContainer*>(this)) {}
+ManagerContainer::ManagerContainer()
+    : m_self(std::make_shared<ManagerContainer*>(this)), m_styleSheetManager(std::make_unique<StyleSheetManager>(*this))
+{}
 
 ManagerContainer::~ManagerContainer() = default;
 

@@ -248,7 +248,8 @@ bool Widget::setAttribute(bv::symbol name, std::string const& value)
 {
     if (!m_attributes.setAttribute(name, value))
         return false;
-    setStyleSheetChanged();
+    // Selectors of the descendants may test this widget's attributes too.
+    markStyleChangedSubtree();
     return true;
 }
 

@@ -43,6 +43,8 @@ class Picture;
 
 namespace BV::BWL {
 
+class StyleSheetManager;
+
 class ManagerContainer
 {
 public:
@@ -86,6 +88,9 @@ public:
 
     // The container made by Lib::init, or null.
     static ManagerContainer* get();
+
+    // The stylesheets and drawing caches, made with the container.
+    StyleSheetManager& getStyleSheetManager() noexcept { return *m_styleSheetManager; }
 
     // The directory names and linked-resource codes of the types.
     static char const* getTypeDirectory(eResourceType type) noexcept;
@@ -140,6 +145,8 @@ private:
     // Picture loaders hold it weakly: a picture resolved after the container
     // is gone is simply missing.
     std::shared_ptr<ManagerContainer*> m_self;
+    // Last, so that it is made after the caches it uses and goes first.
+    std::unique_ptr<StyleSheetManager> m_styleSheetManager;
 };
 
 } // namespace BV::BWL

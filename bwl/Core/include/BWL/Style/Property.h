@@ -54,10 +54,33 @@ public:
         return std::get_if<T>(&m_value);
     }
 
+    // The value as a widget reads it: an unsigned or int only from exactly
+    // that type; a bool from a bool, from a plain number (not 0 is true) or
+    // from the words "yes", "true", "no", "false"; for these three the word
+    // "no" reads as 0 or false. A string, font or picture only from exactly
+    // that type. False, with out untouched, for any other value.
+    template<class T>
+    bool readAs(T& out) const;
+    // The word "no" as a value.
+    bool isNo() const noexcept;
+
 private:
     tValue m_value{false};
     bv::symbol m_name;
     eUnit m_unit = eNone;
 };
+
+template<>
+bool Property::readAs<std::uint32_t>(std::uint32_t& out) const;
+template<>
+bool Property::readAs<std::int32_t>(std::int32_t& out) const;
+template<>
+bool Property::readAs<bool>(bool& out) const;
+template<>
+bool Property::readAs<std::string>(std::string& out) const;
+template<>
+bool Property::readAs<UIA::Font const*>(UIA::Font const*& out) const;
+template<>
+bool Property::readAs<LazyPicture>(LazyPicture& out) const;
 
 } // namespace BV::BWL

@@ -14,6 +14,8 @@
 
 namespace BV::BWL {
 
+class Widget;
+
 // Type, class and id; an empty symbol matches any value.
 class ClassSelector
 {
@@ -28,6 +30,13 @@ public:
 
     // 0x1000000 for an id, 0x10000 for a class, 1 for a type.
     std::uint32_t getSpecificity() const noexcept;
+
+    // The type against the widget's class name, the class against its style
+    // and the id against its name.
+    bool doesClassIDapply(Widget const& widget) const;
+    // An empty type matches every class name; a type T also matches the
+    // template types "T<...>".
+    static bool doesTypeApply(bv::symbol type, bv::symbol className) noexcept;
 
 private:
     bv::symbol m_type;
@@ -58,6 +67,11 @@ public:
     bool empty() const noexcept { return m_conditions.empty(); }
     // 0x10 for each distinct attribute name.
     std::uint32_t getSpecificity() const noexcept { return std::uint32_t(m_conditions.size()) * 0x10u; }
+
+    // Every condition holds for the widget's attributes, or for the built-in
+    // attributes "getClass", "getStyle", "getId" and "isHorizontal" where the
+    // widget has no attribute of that name.
+    bool doesApply(Widget const& widget) const;
 
 private:
     tConditions m_conditions;
@@ -95,6 +109,9 @@ public:
     std::uint32_t getSpecificity() const noexcept;
     bool hasConditions() const noexcept { return getSpecificity() != 0; }
 
+    // Every state with a condition has the required value now.
+    bool doesApply(Widget const& widget) const;
+
 private:
     std::array<eCondition, eStateCount> m_conditions{eAny, eAny, eAny, eAny, eAny, eAny, eAny};
 };
@@ -130,7 +147,19 @@ public:
     // distinct attribute names and types, plus its own state conditions.
     std::uint32_t getSpecificity() const noexcept;
 
+    // The static match: types, classes and ids of the widget and of its
+    // ancestors. Attributes and states are not looked at.
+    bool doClassIdsApply(Widget const& widget) const;
+    // The static match and, with full, the attribute conditions of the widget
+    // and of the ancestors matched. States are not looked at.
+    bool doesWidgetApply(Widget const& widget, bool full) const;
+    // Whether the selector or one of its ancestor conditions looks at
+    // attributes (else the full match is the static match).
+    bool hasAttributeConditions() const noexcept;
+
 private:
+    bool doParentsApply(Widget const& widget, bool full) const;
+
     ClassSelector m_class;
     AttibuteSelector m_attributes;
     std::vector<tParentSelector> m_parents;

@@ -31,6 +31,8 @@ class WindowBase;
 
 namespace BV::BWL {
 
+class ManagerContainer;
+class StyleSheet;
 class Widget;
 
 // Indexes into the platform's table of standard cursors.
@@ -200,6 +202,16 @@ public:
     float getBackingScaleFactor() const noexcept { return m_backingScaleFactor; }
     void setBackingScaleFactor(float scale) noexcept { m_backingScaleFactor = scale; }
 
+    // --- styles (src/Tree/WidgetStyle.cpp) ------------------------------------------
+    // The pane's own stylesheet when it has one, else the current stylesheet
+    // of the process's StyleSheetManager; null before the toolkit started.
+    StyleSheet* getStyleSheet() const;
+    // A stylesheet of the pane's own (kept by the StyleSheetManager), or null
+    // for the current one; the tree is styled again.
+    void setStyleSheet(StyleSheet* styleSheet);
+    // The process-wide resource manager, or null.
+    ManagerContainer* getManagerContainer() const;
+
 private:
     struct tTarget
     {
@@ -237,6 +249,7 @@ private:
     int m_timerNesting = 0;
     boost::signals2::signal<void(bool)> m_sigOverlay;
     float m_backingScaleFactor = 1.0f;
+    StyleSheet* m_styleSheet = nullptr;
     std::array<int, kCommonTimeIntervalCount> m_commonTimeIntervals{5, 1, 5, 10, 5};
 };
 

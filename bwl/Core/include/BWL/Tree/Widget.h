@@ -32,6 +32,10 @@
 #include <string>
 #include <vector>
 
+namespace BV::UIA {
+class Font;
+}
+
 namespace BV::BWL {
 
 class Canvas;
@@ -156,6 +160,16 @@ public:
     // The style must be read again before the next layout.
     void setStyleSheetChanged();
     bool isStyleSheetChanged() const noexcept { return hasFlag(kFlagStyleChanged); }
+
+    // The property of the pane's stylesheet that applies to the widget now
+    // (attributes and states included), read as T: std::uint32_t,
+    // std::int32_t, bool, std::string, UIA::Font const* or LazyPicture (see
+    // Property::readAs). The fallback, with found false, without a pane, a
+    // property or a value of that type.
+    template<class T>
+    T getStyleProperty(bv::symbol name, T const& fallback, bool* found = nullptr) const;
+    // "font", or the default font.
+    UIA::Font const* getFontProperty() const;
 
     // --- flags and states -------------------------------------------------------
     void setActive(bool active);

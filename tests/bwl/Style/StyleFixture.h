@@ -1,0 +1,156 @@
+#pragma once
+// Small widget trees on a plain pane, styled by a stylesheet given as text,
+// with the toolkit started as a program starts it.
+
+#include "BWL/Skin/Lib.h"
+#include "GP/Bundle.h"
+#include "BWL/Skin/ManagerContainer.h"
+#include "BWL/Style/StyleSheet.h"
+#include "BWL/Style/StyleSheetManager.h"
+#include "BWL/Tree/Pane.h"
+#include "BWL/Tree/Widget.h"
+#include "BWL/Tree/WidgetTemplate.h"
+#include "GP/Region.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace BV::BWL::test {
+
+// A widget of any type name; counts how often its style was read.
+class Element : public WidgetTemplate<Element>
+{
+public:
+    explicit Element(std::string type) : m_type(type) {}
+
+    bv::symbol getClass() const override { return m_type; }
+    bool isDormant() const override { return m_dormant; }
+    void onStyleSheetChanged() override
+    {
+        ++m_styleReads;
+        Widget::onStyleSheetChanged();
+    }
+
+    void setDormant(bool dormant) { m_dormant = dormant; }
+    int getStyleReads() const noexcept { return m_styleReads; }
+
+private:
+    bv::symbol m_type;
+    bool m_dormant = false;
+    int m_styleReads = 0;
+};
+
+// A tree written one widget a line, two spaces of indent per level:
+//   Type#name.style[attribute=value][...]
+// The program's resource folder is a temporary one with an empty skin
+// (m_skin: its "pictures", "fonts" and "stylesheets").
+class StyleFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_bundle = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("style-%%%%-%%%%");
+        m_skin = m_bundle / "skin";
+        for (char const* folder : {"pictures", "fonts", "stylesheets"})
+            boost::filesystem::create_directories(m_skin / folder);
+        GP::Bundle::overrideMain(m_bundle);
+        ASSERT_TRUE(Lib::init());
+        m_pane = std::make_unique<Pane>();
+        m_pane->setSize({200, 100});
+    }
+    void TearDown() override
+    {
+        m_widgets.clear();
+        m_pane.reset();
+        Lib::deInit();
+        GP::Bundle::overrideMain(std::nullopt);
+        boost::filesystem::remove_all(m_bundle);
+    }
+
+    StyleSheet& sheet() { return StyleSheetManager::get()->getCurrent(); }
+
+    // Replaces the current stylesheet's rules.
+    void useSheet(std::string const& text) { ASSERT_TRUE(sheet().createDirect(text)) << text; }
+
+    void buildTree(std::string_view text)
+    {
+        std::vector<Element*> stack;
+        while (!text.empty()) {
+            std::size_t const end = text.find('\n');
+            std::string_view line = text.substr(0, end);
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+            std::size_t const indent = line.find_first_not_of(' ');
+            if (indent == std::string_view::npos)
+                continue;
+            line.remove_prefix(indent);
+            std::size_t const depth = indent / 2;
+            auto element = makeElement(line);
+            stack.resize(depth);
+            if (depth == 0)
+                m_pane->setRoot(element, m_pendingName);
+            else
+                stack.back()->insertChildWidget(element, m_pendingName);
+            stack.push_back(element.get());
+        }
+        layout();
+    }
+
+    // One update of the pane: styles read, sizes and positions given.
+    void layout()
+    {
+        GP::Region region;
+        m_pane->update(region);
+    }
+
+    Element& widget(std::string const& name)
+    {
+        auto const found = m_widgets.find(name);
+        EXPECT_NE(found, m_widgets.end()) << name;
+        return *found->second;
+    }
+
+    boost::filesystem::path m_bundle;
+    boost::filesystem::path m_skin;
+    std::unique_ptr<Pane> m_pane;
+    std::map<std::string, std::shared_ptr<Element>> m_widgets;
+
+private:
+    std::shared_ptr<Element> makeElement(std::string_view spec)
+    {
+        std::size_t const typeEnd = spec.find_first_of("#.[");
+        auto element = std::make_shared<Element>(std::string(spec.substr(0, typeEnd)));
+        spec = typeEnd == std::string_view::npos ? std::string_view() : spec.substr(typeEnd);
+        std::string name;
+        std::string style;
+        while (!spec.empty()) {
+            char const kind = spec.front();
+            spec.remove_prefix(1);
+            std::size_t const next = kind == '[' ? spec.find(']') : spec.find_first_of("#.[");
+            std::string_view const part = spec.substr(0, next);
+            spec = next == std::string_view::npos ? std::string_view() : spec.substr(next + (kind == '[' ? 1 : 0));
+            if (kind == '#') {
+                name = part;
+            } else if (kind == '.') {
+                style = part;
+            } else {
+                std::size_t const equals = part.find('=');
+                element->setAttribute(bv::symbol(part.substr(0, equals)), std::string(part.substr(equals + 1)));
+            }
+        }
+        if (!style.empty())
+            element->setStyle(style);
+        m_pendingName = name;
+        m_widgets[name] = element;
+        return element;
+    }
+
+    std::string m_pendingName;
+};
+
+} // namespace BV::BWL::test

@@ -1,0 +1,163 @@
+// Which rule applies to which widget: stylesheet, small tree and property in,
+// the value a widget reads out.
+
+#include "StyleFixture.h"
+
+#include "BWL/Style/Properties.h"
+#include "UIA/Font.h"
+
+#include <fmt/format.h>
+
+namespace BV::BWL::test {
+namespace {
+
+bv::symbol const kV("v");
+
+char const* const kTree = R"(
+Window#root
+  Bar#body.Panel
+    Button#ok.Ok[kind=primary]
+      Label#caption.Caption
+    Label#info.Text[state=success][level=warning]
+  TextPanel<Label>#text
+  Bar#side.Panel
+    Label#deep
+    Label#fake[getClass=Fake]
+)";
+
+struct tResolution
+{
+    char const* what;
+    char const* sheet;
+    // widget name -> what it reads for "v" as an int ("-" when nothing)
+    std::vector<std::pair<char const*, char const*>> reads;
+
+    friend void PrintTo(tResolution const& c, std::ostream* os) { *os << c.what; }
+};
+
+class Resolution : public StyleFixture, public ::testing::WithParamInterface<tResolution>
+{};
+
+std::string readInt(Widget const& w, bv::symbol name)
+{
+    bool found = false;
+    int const value = w.getStyleProperty<std::int32_t>(name, -999, &found);
+    EXPECT_EQ(found, value != -999);
+    return found ? std::to_string(value) : "-";
+}
+
+TEST_P(Resolution, WidgetsReadTheRuleThatApplies)
+{
+    tResolution const& c = GetParam();
+    useSheet(c.sheet);
+    buildTree(kTree);
+    for (auto const& [name, expected] : c.reads)
+        EXPECT_EQ(readInt(widget(name), kV), expected) << name;
+}
+
+tResolution const kResolutions[] = {
+    {"a type", "Label { v: 1; }", {{"info", "1"}, {"caption", "1"}, {"ok", "-"}, {"text", "-"}}},
+    {"a class beats a type", "*.Text { v: 2; } Label { v: 1; }", {{"info", "2"}, {"caption", "1"}}},
+    {"an id beats a class and type", "Label.Text { v: 1; } *#info { v: 2; }", {{"info", "2"}}},
+    {"the earlier of equally specific rules", "Label { v: 1; } Label { v: 2; }", {{"info", "1"}}},
+    {"a state condition counts", "*:!focus { v: 1; } Label { v: 2; }", {{"info", "1"}, {"ok", "1"}}},
+    {"ancestors count", "Label { v: 1; } Window Label { v: 2; }", {{"info", "2"}}},
+    {"a direct parent", "Bar::Label { v: 1; }", {{"info", "1"}, {"deep", "1"}, {"caption", "-"}}},
+    {"any ancestor", "Bar Label { v: 1; }", {{"info", "1"}, {"caption", "1"}, {"deep", "1"}}},
+    {"A B::C", "Window Button::Label { v: 1; }", {{"caption", "1"}, {"info", "-"}}},
+    {"A::B C", "Window::Bar Label { v: 1; }", {{"caption", "1"}, {"deep", "1"}, {"info", "1"}}},
+    {"A::B C without a direct A", "Window::Button Label { v: 1; }", {{"caption", "-"}}},
+    {"a chain of direct parents", "Window::Bar::Button::Label { v: 1; }", {{"caption", "1"}, {"info", "-"}}},
+    {"a class alone", "*.Panel { v: 1; }", {{"body", "1"}, {"side", "1"}, {"root", "-"}}},
+    {"a template type", "Text { v: 3; } TextPanel { v: 1; } TextPanel<Label> { v: 2; }", {{"text", "1"}}},
+    {"a template argument", "TextPanel<Label> { v: 2; }", {{"text", "2"}}},
+    {"a type is no prefix of another", "Text { v: 3; } Label<Text> { v: 4; }", {{"text", "-"}, {"info", "-"}}},
+    {"attribute equals", "*[state=success] { v: 1; }", {{"info", "1"}, {"caption", "-"}}},
+    {"begins, ends, contains", "*[state^=suc][state$=ess][state*=cce] { v: 1; }", {{"info", "1"}}},
+    {"not equal", "*[state!=fail] { v: 1; } *[level!=warning] { v: 2; }", {{"info", "1"}}},
+    {"a failing operator", "*[state^=fail] { v: 1; } *[state*=x] { v: 2; }", {{"info", "-"}}},
+    {"two attributes", "*[state=success][level=warning] { v: 1; } *[state=success][level=error] { v: 2; }",
+     {{"info", "1"}}},
+    {"an attribute the widget lacks", "*[colour=red] { v: 1; }", {{"info", "-"}, {"root", "-"}}},
+    {"an attribute counts", "Label.Text { v: 1; } Label[state=success] { v: 2; }", {{"info", "1"}}},
+    {"built-in attributes",
+     "*[getStyle=Text] { v: 1; } *[getClass^=TextPanel] { v: 2; } *[getId=deep] { v: 3; } *[getStyle=Panel] { v: 4; }",
+     {{"info", "1"}, {"text", "2"}, {"deep", "3"}, {"body", "4"}, {"root", "-"}}},
+    {"the widget's own attribute before a built-in one", "*[getClass=Fake] { v: 1; } *[getClass=Label] { v: 2; }",
+     {{"fake", "1"}, {"deep", "2"}}},
+    {"ancestor attributes", "Button[kind=primary] Label { v: 1; } Button[kind=other] Label { v: 2; }",
+     {{"caption", "1"}, {"info", "-"}}},
+    {"no reads as 0", "Label { v: no; }", {{"info", "0"}}},
+    {"pixels read as integers", "Label { v: 7px; }", {{"info", "7"}}},
+    {"a value of another type lets the next rule apply", "Label.Text { v: 10.5; } Label { v: 3; }",
+     {{"info", "3"}}},
+    {"only values of another type give the fallback", "Label { v: 10.5; } *.Text { v: #fff; }", {{"info", "-"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Resolution, ::testing::ValuesIn(kResolutions));
+
+// The search for "A::B C" goes on above a B whose parent is not A.
+TEST_F(StyleFixture, AnIndirectConditionIsRetriedHigherUp)
+{
+    useSheet("Window::Bar Label { v: 1; }");
+    buildTree(R"(
+Window#root
+  Bar#outer
+    Panel#panel
+      Bar#inner
+        Label#label
+)");
+    EXPECT_EQ(readInt(widget("label"), kV), "1");
+    useSheet("Window::Panel Label { v: 1; }");
+    EXPECT_EQ(readInt(widget("label"), kV), "-");
+}
+
+// ---- typed reads ------------------------------------------------------------------------
+
+struct tTyped
+{
+    char const* value;
+    char const* asBool;
+    char const* asUnsigned;
+    char const* asString;
+};
+
+template<class T>
+std::string readAs(Widget const& w, T fallback, std::string (*text)(T const&))
+{
+    bool found = false;
+    T const value = w.getStyleProperty<T>(kV, fallback, &found);
+    return found ? text(value) : "-";
+}
+
+TEST_F(StyleFixture, TypedReadsConvertOnlyWhatTheyMay)
+{
+    tTyped const cases[] = {
+        {"true", "true", "-", "-"},     {"false", "false", "-", "-"},    {"1", "true", "-", "-"},
+        {"0", "false", "-", "-"},       {"yes", "true", "-", "yes"},     {"no", "false", "0x0", "no"},
+        {"maybe", "-", "-", "maybe"},   {"2px", "-", "-", "-"},          {"#102030", "-", "0xff102030", "-"},
+        {"1.0", "-", "-", "-"},         {"url('a.png')", "-", "-", "a.png"},
+    };
+    buildTree("Window#root");
+    for (auto const& c : cases) {
+        useSheet(std::string("Window { v: ") + c.value + "; }");
+        Widget const& w = widget("root");
+        EXPECT_EQ(readAs<bool>(w, false, [](bool const& b) { return std::string(b ? "true" : "false"); }), c.asBool)
+            << c.value;
+        EXPECT_EQ(readAs<std::uint32_t>(w, 7, [](std::uint32_t const& u) { return fmt::format("{:#x}", u); }),
+                  c.asUnsigned)
+            << c.value;
+        EXPECT_EQ(readAs<std::string>(w, "x", [](std::string const& s) { return s; }), c.asString) << c.value;
+    }
+}
+
+TEST_F(StyleFixture, WithoutAPaneTheFallback)
+{
+    useSheet("Window { v: 1; }");
+    Element detached("Window");
+    bool found = true;
+    EXPECT_EQ(detached.getStyleProperty<std::int32_t>(kV, 5, &found), 5);
+    EXPECT_FALSE(found);
+}
+
+} // namespace
+} // namespace BV::BWL::test
