@@ -4,6 +4,7 @@
 // and again with the static matches cached (warm); the reads of a built
 // drawing cache alone (paint time); and one layout after an attribute change.
 
+#include "BWL/Layout/Bar.h"
 #include "BWL/Skin/Lib.h"
 #include "BWL/Style/DrawingCache.h"
 #include "BWL/Style/StyleSheet.h"
@@ -36,6 +37,18 @@ private:
     bv::symbol m_type;
 };
 
+// A row of widgets: a Bar that arranges them side by side.
+class Panel : public Bar
+{
+public:
+    Panel() { setAlignment(kAlignRight); }
+    bv::symbol getClass() const override
+    {
+        static bv::symbol const s_name("Panel");
+        return s_name;
+    }
+};
+
 char const* const kTypes[] = {"Bar", "Panel", "Label", "Button", "TextPanel<Label>"};
 
 // Rules of every selector form on types, classes, ids, attributes, states and
@@ -60,7 +73,7 @@ std::string sheetText()
             selector = fmt::format("{}[state={}]:over", type, i % 3 ? "on" : "off");
             break;
         case 4:
-            selector = fmt::format("Window Bar::Panel.Row{} {}:!enabled", i % 10, type);
+            selector = fmt::format("Bar Bar::Panel.Row{} {}:!enabled", i % 10, type);
             break;
         default:
             selector = fmt::format("*[level^=w{}] {}:down", i % 4, type);
@@ -74,7 +87,8 @@ std::string sheetText()
     return text;
 }
 
-// Window > 10 bars > 10 panels each > 9 widgets each: 1,011 widgets.
+// Window > 10 bars (columns) > 10 panels (rows) each > 9 widgets each: 1,011
+// widgets, arranged by the bars.
 struct tWorld
 {
     tWorld()
@@ -83,18 +97,19 @@ struct tWorld
         StyleSheetManager::get()->getCurrent().createDirect(sheetText());
         pane = std::make_unique<Pane>();
         pane->setSize({1000, 1000});
-        auto root = std::make_shared<Node>("Window");
+        auto root = std::make_shared<Bar>();
+        root->setAlignment(kAlignRight);
         pane->setRoot(root, "root");
         all.push_back(root.get());
         int item = 0;
         for (int b = 0; b < 10; ++b) {
-            auto bar = std::make_shared<Node>("Bar");
+            auto bar = std::make_shared<Bar>();
             bar->setStyle(fmt::format("Group{}", b));
             bar->setAttribute(bv::symbol("level"), fmt::format("w{}", b % 4));
             root->insertChildWidget(bar, fmt::format("bar{}", b));
             all.push_back(bar.get());
             for (int p = 0; p < 10; ++p) {
-                auto panel = std::make_shared<Node>("Panel");
+                auto panel = std::make_shared<Panel>();
                 panel->setStyle(fmt::format("Row{}", p));
                 bar->insertChildWidget(panel, fmt::format("panel{}", p));
                 all.push_back(panel.get());

@@ -2,6 +2,7 @@
 // Small widget trees on a plain pane, styled by a stylesheet given as text,
 // with the toolkit started as a program starts it.
 
+#include "BWL/Layout/Bar.h"
 #include "BWL/Skin/Lib.h"
 #include "GP/Bundle.h"
 #include "BWL/Skin/ManagerContainer.h"
@@ -48,6 +49,8 @@ private:
 
 // A tree written one widget a line, two spaces of indent per level:
 //   Type#name.style[attribute=value][...]
+// where the type "Bar(n)" makes a Bar arranging in direction n (1, 16, 256,
+// 4096); any other type makes an Element.
 // The program's resource folder is a temporary one with an empty skin
 // (m_skin: its "pictures", "fonts" and "stylesheets").
 class StyleFixture : public ::testing::Test
@@ -80,7 +83,7 @@ protected:
 
     void buildTree(std::string_view text)
     {
-        std::vector<Element*> stack;
+        std::vector<Widget*> stack;
         while (!text.empty()) {
             std::size_t const end = text.find('\n');
             std::string_view line = text.substr(0, end);
@@ -108,23 +111,33 @@ protected:
         m_pane->update(region);
     }
 
-    Element& widget(std::string const& name)
+    Widget& widget(std::string const& name)
     {
         auto const found = m_widgets.find(name);
         EXPECT_NE(found, m_widgets.end()) << name;
         return *found->second;
     }
+    Element& element(std::string const& name) { return dynamic_cast<Element&>(widget(name)); }
+    Bar& bar(std::string const& name) { return dynamic_cast<Bar&>(widget(name)); }
 
     boost::filesystem::path m_bundle;
     boost::filesystem::path m_skin;
     std::unique_ptr<Pane> m_pane;
-    std::map<std::string, std::shared_ptr<Element>> m_widgets;
+    std::map<std::string, std::shared_ptr<Widget>> m_widgets;
 
 private:
-    std::shared_ptr<Element> makeElement(std::string_view spec)
+    std::shared_ptr<Widget> makeElement(std::string_view spec)
     {
         std::size_t const typeEnd = spec.find_first_of("#.[");
-        auto element = std::make_shared<Element>(std::string(spec.substr(0, typeEnd)));
+        std::string_view const type = spec.substr(0, typeEnd);
+        std::shared_ptr<Widget> element;
+        if (type.starts_with("Bar(")) {
+            auto bar = std::make_shared<Bar>();
+            bar->setAlignment(eWidgetAlignment(std::stoi(std::string(type.substr(4)))));
+            element = bar;
+        } else {
+            element = std::make_shared<Element>(std::string(type));
+        }
         spec = typeEnd == std::string_view::npos ? std::string_view() : spec.substr(typeEnd);
         std::string name;
         std::string style;

@@ -112,8 +112,8 @@ TEST_F(StyleFixture, AnAttributeChangeReachesTheNextLayoutAndPaint)
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->getColor(DrawingCache::eBackground), 0xFF00FF00u);
     EXPECT_EQ(m_pane->getDirtyState(), 0u);
-    int const readsB = widget("b").getStyleReads();
-    int const readsC = widget("c").getStyleReads();
+    int const readsB = element("b").getStyleReads();
+    int const readsC = element("c").getStyleReads();
 
     widget("a").setAttribute(bv::symbol("state"), "on");
     EXPECT_NE(m_pane->getDirtyState() & Pane::kDirtyRealign, 0u);
@@ -121,8 +121,8 @@ TEST_F(StyleFixture, AnAttributeChangeReachesTheNextLayoutAndPaint)
     EXPECT_EQ(manager.findDrawingCache(widget("a")), a); // rebuilt, not made again
     EXPECT_EQ(a->getColor(DrawingCache::eBackground), 0xFFFF0000u);
     EXPECT_EQ(widget("a").getMinSize().x, 30);
-    EXPECT_EQ(widget("b").getStyleReads(), readsB);
-    EXPECT_EQ(widget("c").getStyleReads(), readsC);
+    EXPECT_EQ(element("b").getStyleReads(), readsB);
+    EXPECT_EQ(element("c").getStyleReads(), readsC);
     // The static matches stay: attributes are checked when read.
     EXPECT_TRUE(sheet().hasCachedWidget(&widget("a")));
 
@@ -131,20 +131,20 @@ TEST_F(StyleFixture, AnAttributeChangeReachesTheNextLayoutAndPaint)
     layout();
     EXPECT_EQ(a->getColor(DrawingCache::eForeground), 0xFF0000FFu);
     EXPECT_EQ(manager.findDrawingCache(widget("b"))->getColor(DrawingCache::eForeground), 0xFF0000FFu);
-    EXPECT_EQ(widget("c").getStyleReads(), readsC);
+    EXPECT_EQ(element("c").getStyleReads(), readsC);
 
     // Setting the same value again changes nothing.
-    int const readsA = widget("a").getStyleReads();
+    int const readsA = element("a").getStyleReads();
     widget("a").setAttribute(bv::symbol("state"), "on");
     layout();
-    EXPECT_EQ(widget("a").getStyleReads(), readsA);
+    EXPECT_EQ(element("a").getStyleReads(), readsA);
 }
 
 TEST_F(StyleFixture, AStyleChangeDropsTheCachedMatchesOfTheSubtree)
 {
     useSheet(kSheet);
     buildTree(kTree);
-    int const readsC = widget("c").getStyleReads();
+    int const readsC = element("c").getStyleReads();
     ASSERT_TRUE(sheet().hasCachedWidget(&widget("a")));
     ASSERT_TRUE(sheet().hasCachedWidget(&widget("c")));
 
@@ -156,7 +156,7 @@ TEST_F(StyleFixture, AStyleChangeDropsTheCachedMatchesOfTheSubtree)
     layout();
     EXPECT_EQ(StyleSheetManager::get()->findDrawingCache(widget("a"))->getColor(DrawingCache::eBackground),
               0xFFFFFF00u);
-    EXPECT_EQ(widget("c").getStyleReads(), readsC);
+    EXPECT_EQ(element("c").getStyleReads(), readsC);
 }
 
 TEST_F(StyleFixture, MovingAWidgetRestylesItAndDestroyingItReleasesItsCaches)
@@ -165,7 +165,7 @@ TEST_F(StyleFixture, MovingAWidgetRestylesItAndDestroyingItReleasesItsCaches)
     buildTree(kTree);
     EXPECT_EQ(widget("a").getMinSize().x, 10);
 
-    std::shared_ptr<Element> a = m_widgets.at("a");
+    std::shared_ptr<Widget> a = m_widgets.at("a");
     widget("other").insertChildWidget(a, "a");
     EXPECT_FALSE(sheet().hasCachedWidget(a.get()));
     layout();

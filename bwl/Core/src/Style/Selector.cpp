@@ -1,5 +1,6 @@
 #include "BWL/Style/Selector.h"
 
+#include "BWL/Layout/Bar.h"
 #include "BWL/Style/Properties.h"
 #include "BWL/Tree/Widget.h"
 
@@ -25,7 +26,8 @@ struct tBuiltin
 // for other widgets.
 std::optional<bool> horizontalOf(Widget const& widget)
 {
-    (void)widget;
+    if (auto const* bar = dynamic_cast<Bar const*>(&widget))
+        return bar->isHorizontal();
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "BWL/Skin/ManagerContainer.h"
 #include "BWL/Style/Properties.h"
 #include "BWL/Style/StyleNames.h"
+#include "BWL/Tree/Widget.h"
 #include "GP/Stream.h"
 #include "UIA/Font.h"
 #include "UIA/PictureProperties.h"
@@ -210,6 +211,7 @@ bool StyleSheet::createDirect(GP::CharSequence<char> const& text)
 void StyleSheet::transferParsedRules(std::vector<StyleParser2::tRule>& rules)
 {
     m_rules.clear();
+    m_byType.clear();
     clearPropertyCache();
 
     // Per name, the pairs with their specificity, in source order.
@@ -241,9 +243,12 @@ void StyleSheet::transferParsedRules(std::vector<StyleParser2::tRule>& rules)
         std::stable_sort(list.begin(), list.end(),
                          [](tPending const& a, tPending const& b) { return a.specificity > b.specificity; });
         tRules& target = m_rules[name];
+        auto& byType = m_byType[name];
         target.reserve(list.size());
-        for (tPending& p : list)
+        for (tPending& p : list) {
+            byType[p.rule.first.getClassSelector().getType()].push_back(std::uint32_t(target.size()));
             target.push_back(std::move(p.rule));
+        }
     }
 }
 
@@ -260,7 +265,24 @@ StyleSheet::tCachedRules const& StyleSheet::getPropertyCache(Widget const& widge
         return found->second;
     tCachedRules matching;
     if (tRules const* rules = getRules(name)) {
-        for (tRule const& rule : *rules) {
+        // The rules whose type can match the widget's class: any type, the
+        // class itself, and each template base ("T" of "T<A>").
+        auto const& byType = m_byType.at(name);
+        std::vector<std::uint32_t> candidates;
+        auto const add = [&](bv::symbol type) {
+            if (auto const found = byType.find(type); found != byType.end())
+                candidates.insert(candidates.end(), found->second.begin(), found->second.end());
+        };
+        add(bv::symbol());
+        bv::symbol const className = widget.getClass();
+        if (!className.empty())
+            add(className);
+        std::string const& text = className.string();
+        for (std::size_t angle = text.find('<'); angle != std::string::npos; angle = text.find('<', angle + 1))
+            add(bv::symbol(text.data(), angle));
+        std::sort(candidates.begin(), candidates.end());
+        for (std::uint32_t index : candidates) {
+            tRule const& rule = (*rules)[index];
             if (rule.first.doClassIdsApply(widget))
                 matching.push_back(&rule);
         }

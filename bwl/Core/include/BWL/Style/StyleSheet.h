@@ -54,9 +54,16 @@ public:
     template<class Accept>
     Property const* findPropertyIf(Widget const& widget, bv::symbol name, Accept&& accept)
     {
+        tRule const* rule = findRuleIf(widget, name, accept);
+        return rule ? &rule->second : nullptr;
+    }
+    // The same, with the selector (its file and line) of the rule.
+    template<class Accept>
+    tRule const* findRuleIf(Widget const& widget, bv::symbol name, Accept&& accept)
+    {
         for (tRule const* rule : getPropertyCache(widget, name)) {
             if (appliesNow(rule->first, widget) && accept(rule->second))
-                return &rule->second;
+                return rule;
         }
         return nullptr;
     }
@@ -85,6 +92,10 @@ private:
 
     ManagerContainer& m_resources;
     std::map<bv::symbol, tRules> m_rules;
+    // Per property name, the positions in its rules by the selector's own
+    // type, so that a widget is matched only against rules of its type (and
+    // of any type).
+    std::map<bv::symbol, std::unordered_map<bv::symbol, std::vector<std::uint32_t>>> m_byType;
     StyleParser2::tErrorMap m_errors;
     std::unordered_map<Widget const*, std::map<bv::symbol, tCachedRules>> m_cache;
 };
