@@ -158,6 +158,8 @@ private:
         eUnion,
         eIntersection,
     };
+    // Writes the result of operation() band by band.
+    class BandWriter;
     static void operation(Region& result, Region const& a, Region const& b, eOverlapRule rule, bool keepA,
                           bool keepB, Item* spare);
     static void operationInto(Region& result, Region const& a, Region const& b, eOverlapRule rule);

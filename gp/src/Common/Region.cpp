@@ -242,129 +242,201 @@ void Region::moveBy(std::int32_t dx, std::int32_t dy) noexcept
 // ---------------------------------------------------------------------------
 // The band operation
 
-void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRule rule, bool keepA,
-                       bool keepB, Item* spare)
+// Writes the result of the band operation band by band. New items come from
+// the spare chain (the result's former items) first. The extents are
+// gathered on the way: coalescing removes only spans that equal those of the
+// band it keeps. Each band written is merged into the band above it when the
+// two touch and have equal spans.
+class Region::BandWriter
 {
-    // New items come from the spare chain (the result's former items) first.
-    // The extents are gathered on the way: coalescing removes only spans
-    // that equal those of the band it keeps.
-    std::int32_t minLeft = INT32_MAX;
-    std::int32_t maxRight = INT32_MIN;
-    auto push = [&out, &spare, &minLeft, &maxRight](Rect const& rect) {
-        minLeft = std::min(minLeft, rect.left);
-        maxRight = std::max(maxRight, rect.right);
-        Item* item = spare;
+public:
+    BandWriter(Region& out, Item* spare) noexcept : m_out(out), m_pSpare(spare) {}
+
+    // The part of a band above the top of the other operand's band, from the
+    // rows the sweep has not passed yet (rowsFrom on).
+    void keepAbove(Item const* band, Item const* end, std::int32_t rowsFrom, std::int32_t otherTop)
+    {
+        std::int32_t const top = std::max(band->m_data.top, rowsFrom);
+        std::int32_t const bot = std::min(band->m_data.bottom, otherTop);
+        if (top < bot) {
+            beginBand();
+            pushSpans(band, end, top, bot);
+            endBand();
+        }
+    }
+
+    // The rows top..bottom that both bands cover: the spans of either band
+    // (joined where they overlap or touch) for a union, the overlaps of their
+    // spans for an intersection.
+    void overlap(eOverlapRule rule, Item const* r1, Item const* r1End, Item const* r2, Item const* r2End,
+                 std::int32_t top, std::int32_t bottom)
+    {
+        beginBand();
+        if (rule == eUnion)
+            unionSpans(r1, r1End, r2, r2End, top, bottom);
+        else
+            intersectionSpans(r1, r1End, r2, r2End, top, bottom);
+        endBand();
+    }
+
+    // The rest of the operand that did not run out, from the band at rest on
+    // (its rows from rowsFrom on). Only its first band can touch a band
+    // already written; the later ones are in banded form already.
+    void keepRest(Item const* rest, std::int32_t rowsFrom)
+    {
+        Item const* end = bandEnd(rest);
+        beginBand();
+        pushSpans(rest, end, std::max(rest->m_data.top, rowsFrom), rest->m_data.bottom);
+        endBand();
+        for (rest = end; rest; rest = end) {
+            end = bandEnd(rest);
+            pushSpans(rest, end, rest->m_data.top, rest->m_data.bottom);
+        }
+    }
+
+    // Releases the spare items left over and sets the result's extents.
+    void finish() noexcept
+    {
+        while (m_pSpare) {
+            Item* next = m_pSpare->m_pNext;
+            releaseItem(m_pSpare);
+            m_pSpare = next;
+        }
+        if (m_out.m_list.m_pFirst)
+            m_out.m_extents = Rect(m_minLeft, m_out.m_list.m_pFirst->m_data.top, m_maxRight,
+                                   m_out.m_list.m_pLast->m_data.bottom);
+        else
+            m_out.m_extents = Rect();
+    }
+
+private:
+    void push(Rect const& rect)
+    {
+        m_minLeft = std::min(m_minLeft, rect.left);
+        m_maxRight = std::max(m_maxRight, rect.right);
+        Item* item = m_pSpare;
         if (item) {
-            spare = spare->m_pNext;
+            m_pSpare = m_pSpare->m_pNext;
             item->m_data = rect;
         } else {
             item = allocItem(rect);
         }
-        out.appendItem(item);
-    };
-    auto appendBand = [&push](Item const* start, Item const* end, std::int32_t top, std::int32_t bottom) {
+        m_out.appendItem(item);
+    }
+
+    void pushSpans(Item const* start, Item const* end, std::int32_t top, std::int32_t bottom)
+    {
         for (Item const* p = start; p != end; p = p->m_pNext)
             push(Rect(p->m_data.left, top, p->m_data.right, bottom));
-    };
+    }
+
+    // The items pushed from here to endBand() form one band.
+    void beginBand() noexcept { m_pLastBefore = m_out.m_list.m_pLast; }
+
+    void endBand() noexcept
+    {
+        Item* band = m_pLastBefore ? m_pLastBefore->m_pNext : m_out.m_list.m_pFirst;
+        if (band)
+            m_pPreviousBand = m_out.mergePreviousBand(m_pPreviousBand, band);
+    }
+
+    void unionSpans(Item const* p1, Item const* p1End, Item const* p2, Item const* p2End, std::int32_t top,
+                    std::int32_t bottom)
+    {
+        bool have = false;
+        std::int32_t curLeft = 0;
+        std::int32_t curRight = 0;
+        auto take = [&](Rect const& r) {
+            if (!have) {
+                curLeft = r.left;
+                curRight = r.right;
+                have = true;
+            } else if (r.left <= curRight) {
+                curRight = std::max(curRight, r.right);
+            } else {
+                push(Rect(curLeft, top, curRight, bottom));
+                curLeft = r.left;
+                curRight = r.right;
+            }
+        };
+        while (p1 != p1End && p2 != p2End) {
+            if (p1->m_data.left < p2->m_data.left) {
+                take(p1->m_data);
+                p1 = p1->m_pNext;
+            } else {
+                take(p2->m_data);
+                p2 = p2->m_pNext;
+            }
+        }
+        for (; p1 != p1End; p1 = p1->m_pNext)
+            take(p1->m_data);
+        for (; p2 != p2End; p2 = p2->m_pNext)
+            take(p2->m_data);
+        if (have)
+            push(Rect(curLeft, top, curRight, bottom));
+    }
+
+    void intersectionSpans(Item const* p1, Item const* p1End, Item const* p2, Item const* p2End,
+                           std::int32_t top, std::int32_t bottom)
+    {
+        while (p1 != p1End && p2 != p2End) {
+            std::int32_t const left = std::max(p1->m_data.left, p2->m_data.left);
+            std::int32_t const right = std::min(p1->m_data.right, p2->m_data.right);
+            if (left < right)
+                push(Rect(left, top, right, bottom));
+            if (p1->m_data.right < p2->m_data.right) {
+                p1 = p1->m_pNext;
+            } else if (p2->m_data.right < p1->m_data.right) {
+                p2 = p2->m_pNext;
+            } else {
+                p1 = p1->m_pNext;
+                p2 = p2->m_pNext;
+            }
+        }
+    }
+
+    Region& m_out;
+    Item* m_pSpare;
+    Item* m_pPreviousBand = nullptr; // the last band written
+    Item* m_pLastBefore = nullptr;   // the last item before the band being written
+    std::int32_t m_minLeft = INT32_MAX;
+    std::int32_t m_maxRight = INT32_MIN;
+};
+
+// Sweeps down both operands band by band: rows only one operand covers are
+// kept from the operand whose keep flag is set, rows both cover are combined
+// by the rule.
+void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRule rule, bool keepA,
+                       bool keepB, Item* spare)
+{
+    BandWriter writer(out, spare);
     Item tmpA{nullptr, nullptr, a.m_extents};
     Item tmpB{nullptr, nullptr, b.m_extents};
     Item const* r1 = a.m_list.m_pFirst ? a.m_list.m_pFirst : &tmpA;
     Item const* r2 = b.m_list.m_pFirst ? b.m_list.m_pFirst : &tmpB;
-
-    Item* previousBand = nullptr;
-    auto emitted = [&out](Item* lastBefore) {
-        return lastBefore ? lastBefore->m_pNext : out.m_list.m_pFirst;
-    };
 
     std::int32_t ybot = std::min(r1->m_data.top, r2->m_data.top);
     // The ends of the current bands, found again only when a band advances
     // (a band of one operand may meet many bands of the other).
     Item const* r1End = bandEnd(r1);
     Item const* r2End = bandEnd(r2);
-    // The part of a band above the top of the other operand's band, from the
-    // rows the sweep has not passed yet.
-    auto keepAbove = [&](Item const* band, Item const* end, std::int32_t otherTop) {
-        std::int32_t const top = std::max(band->m_data.top, ybot);
-        std::int32_t const bot = std::min(band->m_data.bottom, otherTop);
-        if (top < bot) {
-            Item* last = out.m_list.m_pLast;
-            appendBand(band, end, top, bot);
-            previousBand = out.mergePreviousBand(previousBand, emitted(last));
-        }
-    };
     while (r1 && r2) {
         std::int32_t ytop;
         if (r1->m_data.top < r2->m_data.top) {
             if (keepA)
-                keepAbove(r1, r1End, r2->m_data.top);
+                writer.keepAbove(r1, r1End, ybot, r2->m_data.top);
             ytop = r2->m_data.top;
         } else if (r2->m_data.top < r1->m_data.top) {
             if (keepB)
-                keepAbove(r2, r2End, r1->m_data.top);
+                writer.keepAbove(r2, r2End, ybot, r1->m_data.top);
             ytop = r1->m_data.top;
         } else {
             ytop = r1->m_data.top;
         }
 
-        // The rows both bands cover.
         ybot = std::min(r1->m_data.bottom, r2->m_data.bottom);
-        if (ybot > ytop) {
-            Item* last = out.m_list.m_pLast;
-            if (rule == eUnion) {
-                Item const* p1 = r1;
-                Item const* p2 = r2;
-                bool have = false;
-                std::int32_t curLeft = 0;
-                std::int32_t curRight = 0;
-                auto take = [&](Rect const& r) {
-                    if (!have) {
-                        curLeft = r.left;
-                        curRight = r.right;
-                        have = true;
-                    } else if (r.left <= curRight) {
-                        curRight = std::max(curRight, r.right);
-                    } else {
-                        push(Rect(curLeft, ytop, curRight, ybot));
-                        curLeft = r.left;
-                        curRight = r.right;
-                    }
-                };
-                while (p1 != r1End && p2 != r2End) {
-                    if (p1->m_data.left < p2->m_data.left) {
-                        take(p1->m_data);
-                        p1 = p1->m_pNext;
-                    } else {
-                        take(p2->m_data);
-                        p2 = p2->m_pNext;
-                    }
-                }
-                for (; p1 != r1End; p1 = p1->m_pNext)
-                    take(p1->m_data);
-                for (; p2 != r2End; p2 = p2->m_pNext)
-                    take(p2->m_data);
-                if (have)
-                    push(Rect(curLeft, ytop, curRight, ybot));
-            } else {
-                Item const* p1 = r1;
-                Item const* p2 = r2;
-                while (p1 != r1End && p2 != r2End) {
-                    std::int32_t const left = std::max(p1->m_data.left, p2->m_data.left);
-                    std::int32_t const right = std::min(p1->m_data.right, p2->m_data.right);
-                    if (left < right)
-                        push(Rect(left, ytop, right, ybot));
-                    if (p1->m_data.right < p2->m_data.right) {
-                        p1 = p1->m_pNext;
-                    } else if (p2->m_data.right < p1->m_data.right) {
-                        p2 = p2->m_pNext;
-                    } else {
-                        p1 = p1->m_pNext;
-                        p2 = p2->m_pNext;
-                    }
-                }
-            }
-            if (Item* band = emitted(last))
-                previousBand = out.mergePreviousBand(previousBand, band);
-        }
+        if (ybot > ytop)
+            writer.overlap(rule, r1, r1End, r2, r2End, ytop, ybot);
 
         if (r1->m_data.bottom == ybot) {
             r1 = r1End;
@@ -378,36 +450,11 @@ void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRu
         }
     }
 
-    // The rest of the operand that did not run out.
-    Item const* rest = nullptr;
     if (r1 && keepA)
-        rest = r1;
+        writer.keepRest(r1, ybot);
     else if (r2 && keepB)
-        rest = r2;
-    if (rest) {
-        Item* last = out.m_list.m_pLast;
-        bool first = true;
-        while (rest) {
-            Item const* end = bandEnd(rest);
-            std::int32_t const top = first ? std::max(rest->m_data.top, ybot) : rest->m_data.top;
-            appendBand(rest, end, top, rest->m_data.bottom);
-            rest = end;
-            if (first) {
-                out.mergePreviousBand(previousBand, emitted(last));
-                first = false;
-            }
-        }
-    }
-    while (spare) {
-        Item* next = spare->m_pNext;
-        releaseItem(spare);
-        spare = next;
-    }
-    if (out.m_list.m_pFirst)
-        out.m_extents =
-            Rect(minLeft, out.m_list.m_pFirst->m_data.top, maxRight, out.m_list.m_pLast->m_data.bottom);
-    else
-        out.m_extents = Rect();
+        writer.keepRest(r2, ybot);
+    writer.finish();
 }
 
 Region::Item* Region::detachItems() noexcept
