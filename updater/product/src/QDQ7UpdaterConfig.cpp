@@ -4,6 +4,10 @@
 
 #include <boost/bind/bind.hpp>
 
+#ifndef QDQ7_BUILD_YEAR
+#define QDQ7_BUILD_YEAR "2026"
+#endif
+
 namespace BV {
 
 std::unique_ptr<FirmwareUpdaterConfig> createQDQ7UpdaterConfig(QDQ7UpdaterUpgradeLogic& logic)
@@ -11,11 +15,12 @@ std::unique_ptr<FirmwareUpdaterConfig> createQDQ7UpdaterConfig(QDQ7UpdaterUpgrad
     using namespace boost::placeholders;
     using Logic = QDQ7UpdaterUpgradeLogic;
     return std::make_unique<FirmwareUpdaterConfig>(
-        "Quillon Deckmate Q7", "QDQ7", "QDQ7", "QDQ7 Updater", "QUILLON DECKMATE Q7 UPDATER", "\u00A9 2024",
-        "1.2.0 (R286)", "Mara Lindqvist, Tobias Achterberg, Ines Valcourt, Jonas Pfeifer-Kahl",
-        "Henrik Solberg, Leonie Baptiste, Kasimir Wendt, Anouk Verhaegen, Bo Ott",
-        "Clara Nussbaum, Dmitri Orlov, Fenna Roodhuizen, Matteo Castellanos",
-        "Yara Okonkwo, Lukas Brenninkmeyer", "", "QDQ7Updater-PROJECT_GUID",
+        "Quillon Deckmate Q7", "QDQ7", "QDQ7", "QDQ7 Updater", "QUILLON DECKMATE Q7 UPDATER",
+        "\u00A9 " QDQ7_BUILD_YEAR, "1.2.0 (R286)",
+        // The About credits: the open-source libraries the program is built on.
+        "Boost, {fmt}, FreeType, libpng, libjpeg-turbo, Little CMS, zlib",
+        "Anti-Grain Geometry, utf8proc, xxHash, libusb, pixman", "GTK, GLib, cairo",
+        "DejaVu fonts", "", "QDQ7Updater-PROJECT_GUID",
         boost::bind(&Logic::connectInNormalMode, &logic), boost::bind(&Logic::resetIntoUpdateMode, &logic),
         boost::bind(&Logic::connectInUpdateMode, &logic), boost::bind(&Logic::performUpdate, &logic, _1),
         boost::bind(&Logic::getDeviceInfo, &logic, _1, _2, _3, _4),
