@@ -130,7 +130,9 @@ GP::Point Picture::getAnimationOffset(unsigned frame) const noexcept
 void Picture::clear(std::uint32_t colour)
 {
     if (hasPixels()) {
-        std::fill(m_pixels, m_pixels + std::size_t(m_width) * m_height, colour);
+        for (int y = 0; y < m_height; ++y) {
+            storeRow(getRow(y), m_width, colour);
+        }
     }
 }
 
@@ -471,7 +473,7 @@ void Picture::setAreaColor(GP::Rect const& rect, std::uint32_t colour)
     }
     std::uint32_t* row = pixelAt(r.left, r.top);
     for (int j = 0; j < r.height(); ++j, row += m_width) {
-        std::fill(row, row + r.width(), colour);
+        storeRow(row, r.width(), colour);
     }
 }
 

@@ -5,8 +5,13 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define QDQ7_PIXEL_SSE2 1
+// The AVX2 kernels are compiled beside the baseline ones and chosen at start
+// when the processor has AVX2.
+#if defined(__GNUC__) || defined(__clang__)
+#define QDQ7_PIXEL_AVX2 1
+#endif
 #endif
 
 namespace BV::UIA::DETAIL {
@@ -34,102 +39,6 @@ inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
 {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
-
-#if QDQ7_PIXEL_SSE2
-// Four pixels at a time, every channel in a 16-bit lane. The formulas are the
-// scalar ones: no intermediate value exceeds 65535, so the lanes never carry.
-namespace sse2 {
-
-inline __m128i load(uint32_t const* p)
-{
-    return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
-}
-
-inline void store(uint32_t* p, __m128i v)
-{
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-
-inline __m128i alphaMask()
-{
-    return _mm_set1_epi32(int(0xFF000000u));
-}
-
-// Each pixel's alpha lane copied into its four lanes.
-inline __m128i alphaLanes(__m128i x16)
-{
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x16, 0xFF), 0xFF);
-}
-
-// floor(x / 255) per lane, as div255.
-inline __m128i div255(__m128i x)
-{
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
-}
-
-// d * (255 - k) + s * k per lane, divided as div255.
-inline __m128i weighted(__m128i d16, __m128i s16, __m128i k)
-{
-    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), k);
-    return div255(_mm_add_epi16(_mm_mullo_epi16(d16, inv), _mm_mullo_epi16(s16, k)));
-}
-
-template<class Half>
-inline __m128i perHalf(__m128i a, __m128i b, Half half)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lo = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-    const __m128i hi = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-    return _mm_packus_epi16(lo, hi);
-}
-
-// overOpaque of four pixels.
-inline __m128i overOpaque(__m128i s, __m128i d)
-{
-    const __m128i mixed = perHalf(s, d, [](__m128i s16, __m128i d16) {
-        const __m128i a = alphaLanes(s16);
-        const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), a);
-        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, inv));
-        return div255(_mm_add_epi16(x, _mm_set1_epi16(127)));
-    });
-    return _mm_or_si128(mixed, alphaMask());
-}
-
-// Over a fully transparent destination: the source, or 0 where its alpha is 0.
-inline __m128i overClear(__m128i s)
-{
-    const __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(s, alphaMask()), _mm_setzero_si128());
-    return _mm_andnot_si128(transparent, s);
-}
-
-inline bool allAlpha(__m128i d, __m128i alpha)
-{
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alphaMask()), alpha)) == 0xFFFF;
-}
-
-// Source over destination for four pixels: vector paths for destinations that
-// are all opaque or all transparent, the scalar formula otherwise.
-inline void over4(uint32_t* dst, __m128i s, uint32_t const* src)
-{
-    const __m128i d = load(dst);
-    if (allAlpha(d, alphaMask())) {
-        store(dst, overOpaque(s, d));
-    } else if (allAlpha(d, _mm_setzero_si128())) {
-        store(dst, overClear(s));
-    } else {
-        for (int j = 0; j < 4; ++j) {
-            dst[j] = overNormal(src[j], dst[j]);
-        }
-    }
-}
-
-inline __m128i keepAlpha(__m128i mixed, __m128i d)
-{
-    return _mm_or_si128(_mm_andnot_si128(alphaMask(), mixed), _mm_and_si128(d, alphaMask()));
-}
-
-} // namespace sse2
-#endif
 
 // Source over an opaque destination: outA = 255 and every channel is
 // (S * sa + D * (255 - sa) + 127) / 255. Holds for every sa, 0 and 255 included.
@@ -185,59 +94,6 @@ inline void overRuns(uint32_t* dst, int n, Opaque opaque, Clear clear, General g
         }
         i = j;
     }
-}
-
-void plotConstantNormal(uint32_t* dst, int n, uint32_t c)
-{
-#if QDQ7_PIXEL_SSE2
-    {
-        // Four pixels at a time; over opaque pixels the colour's part
-        // S * sa + 127 is the same for every pixel.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i s = _mm_set1_epi32(int(c));
-        const __m128i s16 = _mm_unpacklo_epi8(s, zero);
-        const __m128i colourPart =
-            _mm_add_epi16(_mm_mullo_epi16(s16, sse2::alphaLanes(s16)), _mm_set1_epi16(127));
-        const __m128i inv = _mm_set1_epi16(short(255 - (c >> 24)));
-        const __m128i clear = sse2::overClear(s);
-        int k = 0;
-        for (; k + 4 <= n; k += 4) {
-            const __m128i d = sse2::load(dst + k);
-            if (sse2::allAlpha(d, sse2::alphaMask())) {
-                auto half = [&](__m128i d16) {
-                    return sse2::div255(_mm_add_epi16(_mm_mullo_epi16(d16, inv), colourPart));
-                };
-                const __m128i mixed =
-                    _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero)), half(_mm_unpackhi_epi8(d, zero)));
-                sse2::store(dst + k, _mm_or_si128(mixed, sse2::alphaMask()));
-            } else if (sse2::allAlpha(d, zero)) {
-                sse2::store(dst + k, clear);
-            } else {
-                for (int j = k; j < k + 4; ++j) {
-                    dst[j] = overNormal(c, dst[j]);
-                }
-            }
-        }
-        dst += k;
-        n -= k;
-    }
-#endif
-    const uint32_t sa = c >> 24;
-    const uint32_t inv = 255 - sa;
-    const uint32_t r0 = channel(c, 16) * sa + 127;
-    const uint32_t g0 = channel(c, 8) * sa + 127;
-    const uint32_t b0 = channel(c, 0) * sa + 127;
-    overRuns(
-        dst, n,
-        [&](int from, int to) {
-            for (int k = from; k < to; ++k) {
-                const uint32_t d = dst[k];
-                dst[k] = pack(255, div255(r0 + channel(d, 16) * inv), div255(g0 + channel(d, 8) * inv),
-                              div255(b0 + channel(d, 0) * inv));
-            }
-        },
-        [&](int from, int to) { std::fill(dst + from, dst + to, sa ? c : 0u); },
-        [&](int k) { dst[k] = overGeneral(c, dst[k]); });
 }
 
 void plotConstantLegacy(uint32_t* dst, int n, uint32_t c)
@@ -320,17 +176,237 @@ uint32_t dyeUsingAlphaMask(uint32_t mask, uint32_t dye, uint32_t d)
     return weightedMix(dye, div255(alphaOf(mask) * alphaOf(dye)), d);
 }
 
+namespace {
+
+// The portable kernels: the formulas pixel by pixel, in loops the compiler may
+// vectorise. They also finish the rows of the vector kernels.
+namespace portable {
+
+void store(uint32_t* dst, int n, uint32_t colour)
+{
+    std::fill(dst, dst + n, colour);
+}
+
+void plotOver(uint32_t* dst, int n, uint32_t c)
+{
+    const uint32_t sa = c >> 24;
+    const uint32_t inv = 255 - sa;
+    const uint32_t r0 = channel(c, 16) * sa + 127;
+    const uint32_t g0 = channel(c, 8) * sa + 127;
+    const uint32_t b0 = channel(c, 0) * sa + 127;
+    overRuns(
+        dst, n,
+        [&](int from, int to) {
+            for (int k = from; k < to; ++k) {
+                const uint32_t d = dst[k];
+                dst[k] = pack(255, div255(r0 + channel(d, 16) * inv), div255(g0 + channel(d, 8) * inv),
+                              div255(b0 + channel(d, 0) * inv));
+            }
+        },
+        [&](int from, int to) { std::fill(dst + from, dst + to, sa ? c : 0u); },
+        [&](int k) { dst[k] = overGeneral(c, dst[k]); });
+}
+
+void copyOver(uint32_t* dst, uint32_t const* src, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        dst[k] = overNormal(src[k], dst[k]);
+    }
+}
+
+void blend(uint32_t* dst, uint32_t const* src, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        dst[k] = blendUsingAlpha(src[k], dst[k]);
+    }
+}
+
+void dye(uint32_t* dst, uint32_t const* mask, int n, uint32_t colour)
+{
+    for (int k = 0; k < n; ++k) {
+        dst[k] = dyeUsingAlphaMask(mask[k], colour, dst[k]);
+    }
+}
+
+} // namespace portable
+
+#if QDQ7_PIXEL_SSE2
+// Four pixels in 128 bits; a 16-bit lane per channel after unpacking.
+struct Vec128
+{
+    using R = __m128i;
+    static constexpr int kPixels = 4;
+
+    static R load(uint32_t const* p) { return _mm_loadu_si128(reinterpret_cast<R const*>(p)); }
+    static void store(uint32_t* p, R v) { _mm_storeu_si128(reinterpret_cast<R*>(p), v); }
+    static R zero() { return _mm_setzero_si128(); }
+    static R splat32(uint32_t v) { return _mm_set1_epi32(int(v)); }
+    static R splat16(uint16_t v) { return _mm_set1_epi16(short(v)); }
+    static R lo(R v) { return _mm_unpacklo_epi8(v, zero()); }
+    static R hi(R v) { return _mm_unpackhi_epi8(v, zero()); }
+    static R pack(R lo, R hi) { return _mm_packus_epi16(lo, hi); }
+    static R add(R a, R b) { return _mm_add_epi16(a, b); }
+    static R sub(R a, R b) { return _mm_sub_epi16(a, b); }
+    static R mul(R a, R b) { return _mm_mullo_epi16(a, b); }
+    static R mulhi(R a, R b) { return _mm_mulhi_epu16(a, b); }
+    template<int n>
+    static R shr(R a)
+    {
+        return _mm_srli_epi16(a, n);
+    }
+    static R bitAnd(R a, R b) { return _mm_and_si128(a, b); }
+    static R bitOr(R a, R b) { return _mm_or_si128(a, b); }
+    static R andNot(R a, R b) { return _mm_andnot_si128(a, b); }
+    static R eq32(R a, R b) { return _mm_cmpeq_epi32(a, b); }
+    static bool allEqual32(R a, R b) { return _mm_movemask_epi8(eq32(a, b)) == 0xFFFF; }
+    // Each pixel's alpha lane copied into its four lanes.
+    static R alphaLanes(R x16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x16, 0xFF), 0xFF); }
+};
+
+namespace sse2 {
+using V = Vec128;
+namespace Tail = portable;
+#include "PixelRowKernels.inc"
+} // namespace sse2
+#endif
+
+#if QDQ7_PIXEL_AVX2
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+// Eight pixels in 256 bits; unpacking and packing work within each 128-bit
+// half, as the kernels expect.
+struct Vec256
+{
+    using R = __m256i;
+    static constexpr int kPixels = 8;
+
+    static R load(uint32_t const* p) { return _mm256_loadu_si256(reinterpret_cast<R const*>(p)); }
+    static void store(uint32_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<R*>(p), v); }
+    static R zero() { return _mm256_setzero_si256(); }
+    static R splat32(uint32_t v) { return _mm256_set1_epi32(int(v)); }
+    static R splat16(uint16_t v) { return _mm256_set1_epi16(short(v)); }
+    static R lo(R v) { return _mm256_unpacklo_epi8(v, zero()); }
+    static R hi(R v) { return _mm256_unpackhi_epi8(v, zero()); }
+    static R pack(R lo, R hi) { return _mm256_packus_epi16(lo, hi); }
+    static R add(R a, R b) { return _mm256_add_epi16(a, b); }
+    static R sub(R a, R b) { return _mm256_sub_epi16(a, b); }
+    static R mul(R a, R b) { return _mm256_mullo_epi16(a, b); }
+    static R mulhi(R a, R b) { return _mm256_mulhi_epu16(a, b); }
+    template<int n>
+    static R shr(R a)
+    {
+        return _mm256_srli_epi16(a, n);
+    }
+    static R bitAnd(R a, R b) { return _mm256_and_si256(a, b); }
+    static R bitOr(R a, R b) { return _mm256_or_si256(a, b); }
+    static R andNot(R a, R b) { return _mm256_andnot_si256(a, b); }
+    static R eq32(R a, R b) { return _mm256_cmpeq_epi32(a, b); }
+    static bool allEqual32(R a, R b) { return _mm256_movemask_epi8(eq32(a, b)) == -1; }
+    static R alphaLanes(R x16) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x16, 0xFF), 0xFF); }
+};
+
+namespace avx2 {
+using V = Vec256;
+namespace Tail = sse2;
+#include "PixelRowKernels.inc"
+} // namespace avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+struct tRowKernels
+{
+    void (*store)(uint32_t*, int, uint32_t);
+    void (*plotOver)(uint32_t*, int, uint32_t);
+    void (*copyOver)(uint32_t*, uint32_t const*, int);
+    void (*blend)(uint32_t*, uint32_t const*, int);
+    void (*dye)(uint32_t*, uint32_t const*, int, uint32_t);
+};
+
+constexpr tRowKernels s_portableKernels{portable::store, portable::plotOver, portable::copyOver,
+                                        portable::blend, portable::dye};
+#if QDQ7_PIXEL_SSE2
+constexpr tRowKernels s_sse2Kernels{sse2::store, sse2::plotOver, sse2::copyOver, sse2::blend, sse2::dye};
+#endif
+#if QDQ7_PIXEL_AVX2
+constexpr tRowKernels s_avx2Kernels{avx2::store, avx2::plotOver, avx2::copyOver, avx2::blend, avx2::dye};
+#endif
+
+// The baseline until the choice at start (and for anything painted before it).
+#if QDQ7_PIXEL_SSE2
+tRowKernels const* s_kernels = &s_sse2Kernels;
+#else
+tRowKernels const* s_kernels = &s_portableKernels;
+#endif
+
+// The widest kernels this processor runs, chosen once at start.
+struct tKernelChoice
+{
+    tKernelChoice() { selectBestRowKernels(); }
+} s_kernelChoice;
+
+} // namespace
+
+bool selectRowKernels(eRowKernels kernels)
+{
+    switch (kernels) {
+    case kRowKernelsPortable:
+        s_kernels = &s_portableKernels;
+        return true;
+    case kRowKernelsSSE2:
+#if QDQ7_PIXEL_SSE2
+        s_kernels = &s_sse2Kernels;
+        return true;
+#else
+        return false;
+#endif
+    case kRowKernelsAVX2:
+#if QDQ7_PIXEL_AVX2
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) {
+            s_kernels = &s_avx2Kernels;
+            return true;
+        }
+#endif
+        return false;
+    }
+    return false;
+}
+
+void selectBestRowKernels()
+{
+    for (eRowKernels kernels : {kRowKernelsAVX2, kRowKernelsSSE2, kRowKernelsPortable}) {
+        if (selectRowKernels(kernels)) {
+            return;
+        }
+    }
+}
+
+void storeRow(uint32_t* dst, int n, uint32_t colour)
+{
+    s_kernels->store(dst, n, colour);
+}
+
 void plotRow(uint32_t* dst, int n, uint32_t colour, bool legacy)
 {
     const uint32_t sa = colour >> 24;
     if (sa == 255) {
-        std::fill(dst, dst + n, colour);
+        s_kernels->store(dst, n, colour);
     } else if (legacy) {
         if (sa != 0) {
             plotConstantLegacy(dst, n, colour);
         }
     } else {
-        plotConstantNormal(dst, n, colour);
+        s_kernels->plotOver(dst, n, colour);
     }
 }
 
@@ -350,18 +426,7 @@ void plotColumn(uint32_t* dst, int n, int step, uint32_t colour, bool legacy)
 
 void copyRowNormal(uint32_t* dst, uint32_t const* src, int n)
 {
-#if QDQ7_PIXEL_SSE2
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        sse2::over4(dst + k, sse2::load(src + k), src + k);
-    }
-    dst += k;
-    src += k;
-    n -= k;
-#endif
-    for (int k = 0; k < n; ++k) {
-        dst[k] = overNormal(src[k], dst[k]);
-    }
+    s_kernels->copyOver(dst, src, n);
 }
 
 void copyRowLegacy(uint32_t* dst, uint32_t const* src, int n)
@@ -373,42 +438,12 @@ void copyRowLegacy(uint32_t* dst, uint32_t const* src, int n)
 
 void blendRow(uint32_t* dst, uint32_t const* src, int n)
 {
-    int k = 0;
-#if QDQ7_PIXEL_SSE2
-    for (; k + 4 <= n; k += 4) {
-        const __m128i d = sse2::load(dst + k);
-        const __m128i mixed = sse2::perHalf(sse2::load(src + k), d, [](__m128i s16, __m128i d16) {
-            const __m128i weight =
-                sse2::div255(_mm_mullo_epi16(sse2::alphaLanes(s16), sse2::alphaLanes(d16)));
-            return sse2::weighted(d16, s16, weight);
-        });
-        sse2::store(dst + k, sse2::keepAlpha(mixed, d));
-    }
-#endif
-    for (; k < n; ++k) {
-        dst[k] = blendUsingAlpha(src[k], dst[k]);
-    }
+    s_kernels->blend(dst, src, n);
 }
 
 void dyeRow(uint32_t* dst, uint32_t const* mask, int n, uint32_t dye)
 {
-    int k = 0;
-#if QDQ7_PIXEL_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i dye16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(dye)), zero);
-    const __m128i dyeAlpha = _mm_set1_epi16(short(dye >> 24));
-    for (; k + 4 <= n; k += 4) {
-        const __m128i d = sse2::load(dst + k);
-        const __m128i mixed = sse2::perHalf(sse2::load(mask + k), d, [&](__m128i m16, __m128i d16) {
-            const __m128i weight = sse2::div255(_mm_mullo_epi16(sse2::alphaLanes(m16), dyeAlpha));
-            return sse2::weighted(d16, dye16, weight);
-        });
-        sse2::store(dst + k, sse2::keepAlpha(mixed, d));
-    }
-#endif
-    for (; k < n; ++k) {
-        dst[k] = dyeUsingAlphaMask(mask[k], dye, dst[k]);
-    }
+    s_kernels->dye(dst, mask, n, dye);
 }
 
 void coverageRow(uint32_t* dst, uint8_t const* coverage, int n, uint32_t colour)
@@ -420,16 +455,17 @@ void coverageRow(uint32_t* dst, uint8_t const* coverage, int n, uint32_t colour)
     const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
     const __m128i alpha = _mm_set1_epi16(short(a));
     const __m128i full = _mm_set1_epi16(256);
+    const sse2::tLanes lanes{};
     for (; k + 4 <= n; k += 4) {
         uint32_t four;
         std::memcpy(&four, coverage + k, 4);
         // t of the four pixels in lanes 0..3, then each spread over its channels.
-        const __m128i t =
-            sse2::div255(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), alpha));
+        const __m128i t = sse2::div255(
+            _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), alpha), lanes);
         const __m128i pairs = _mm_unpacklo_epi16(t, t);
         const __m128i tLo = _mm_unpacklo_epi32(pairs, pairs);
         const __m128i tHi = _mm_unpackhi_epi32(pairs, pairs);
-        const __m128i d = sse2::load(dst + k);
+        const __m128i d = Vec128::load(dst + k);
         auto mix = [&](__m128i d16, __m128i t16) {
             return _mm_srli_epi16(
                 _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, t16)), _mm_mullo_epi16(colour16, t16)),
@@ -438,8 +474,8 @@ void coverageRow(uint32_t* dst, uint8_t const* coverage, int n, uint32_t colour)
         const __m128i mixed =
             _mm_packus_epi16(mix(_mm_unpacklo_epi8(d, zero), tLo), mix(_mm_unpackhi_epi8(d, zero), tHi));
         const __m128i tAlpha = _mm_slli_epi32(_mm_unpacklo_epi16(t, zero), 24);
-        const __m128i outAlpha = _mm_adds_epu8(_mm_and_si128(d, sse2::alphaMask()), tAlpha);
-        sse2::store(dst + k, _mm_or_si128(_mm_andnot_si128(sse2::alphaMask(), mixed), outAlpha));
+        const __m128i outAlpha = _mm_adds_epu8(_mm_and_si128(d, lanes.alphaMask), tAlpha);
+        Vec128::store(dst + k, _mm_or_si128(_mm_andnot_si128(lanes.alphaMask, mixed), outAlpha));
     }
 #endif
     for (; k < n; ++k) {
@@ -463,13 +499,15 @@ void premultiplyRow(uint32_t* dst, uint32_t const* src, int n)
 {
     int k = 0;
 #if QDQ7_PIXEL_SSE2
-    for (; k + 4 <= n; k += 4) {
-        const __m128i s = sse2::load(src + k);
-        const __m128i mixed = sse2::perHalf(s, s, [](__m128i s16, __m128i) {
-            return sse2::div255(
-                _mm_add_epi16(_mm_mullo_epi16(s16, sse2::alphaLanes(s16)), _mm_set1_epi16(127)));
-        });
-        sse2::store(dst + k, sse2::keepAlpha(mixed, s));
+    using V = Vec128;
+    const sse2::tLanes lanes{};
+    for (; k + V::kPixels <= n; k += V::kPixels) {
+        const V::R s = V::load(src + k);
+        auto premultiplied = [&](V::R s16) {
+            return sse2::div255(V::add(V::mul(s16, V::alphaLanes(s16)), lanes.half), lanes);
+        };
+        V::store(dst + k,
+                 sse2::keepAlpha(V::pack(premultiplied(V::lo(s)), premultiplied(V::hi(s))), s, lanes));
     }
 #endif
     for (; k < n; ++k) {

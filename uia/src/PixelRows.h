@@ -39,6 +39,22 @@ uint32_t blendUsingAlpha(uint32_t src, uint32_t dst);
 // alpha; the destination's alpha stays.
 uint32_t dyeUsingAlphaMask(uint32_t mask, uint32_t dye, uint32_t dst);
 
+// The row kernels below run on the widest vector unit the processor has,
+// chosen once at start: AVX2, else SSE2, else portable code. All give the same
+// pixels. Choosing a set (tests run each in turn) answers false when this
+// processor or build cannot run it.
+enum eRowKernels
+{
+    kRowKernelsPortable,
+    kRowKernelsSSE2,
+    kRowKernelsAVX2
+};
+bool selectRowKernels(eRowKernels kernels);
+void selectBestRowKernels();
+
+// Stores the colour word into n pixels (no blending).
+void storeRow(uint32_t* dst, int n, uint32_t colour);
+
 // Plots one colour over n pixels (fillAreaUC): legacy or normal arithmetic.
 // An opaque colour is stored; a colour with alpha 0 leaves the row alone.
 void fillRow(uint32_t* dst, int n, uint32_t colour, bool legacy);

@@ -2,12 +2,15 @@
 // row operations checked against the formulas written out plainly.
 
 #include "PictureTestUtil.h"
+#include "PixelRows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
+#include <string>
 
 namespace BV::UIA {
 namespace {
@@ -219,7 +222,35 @@ TEST(PictureArithmetic, DyeUsingAlphaMask)
 
 // ---- every alpha pairing through the row operations ----
 
-class RowPairs : public ::testing::Test
+// Each test of the row operations runs once per set of row kernels that this
+// processor can run (portable, SSE2, AVX2), so that the narrower sets are
+// checked on a machine that would choose a wider one.
+class RowKernels : public ::testing::TestWithParam<DETAIL::eRowKernels>
+{
+protected:
+    void SetUp() override
+    {
+        if (!DETAIL::selectRowKernels(GetParam())) {
+            GTEST_SKIP() << "row kernels not available here";
+        }
+    }
+    void TearDown() override { DETAIL::selectBestRowKernels(); }
+};
+
+std::string kernelName(::testing::TestParamInfo<DETAIL::eRowKernels> const& info)
+{
+    switch (info.param) {
+    case DETAIL::kRowKernelsPortable:
+        return "Portable";
+    case DETAIL::kRowKernelsSSE2:
+        return "SSE2";
+    case DETAIL::kRowKernelsAVX2:
+        return "AVX2";
+    }
+    return "Unknown";
+}
+
+class RowPairs : public RowKernels
 {
 protected:
     // Row pixels with alpha (i + shift) & 255 and random colour channels.
@@ -244,7 +275,7 @@ protected:
     std::mt19937 m_random{1234};
 };
 
-TEST_F(RowPairs, FillAndPlotMatchTheFormulas)
+TEST_P(RowPairs, FillAndPlotMatchTheFormulas)
 {
     for (bool legacy : {false, true}) {
         for (int sa = 0; sa < 256; ++sa) {
@@ -268,7 +299,7 @@ TEST_F(RowPairs, FillAndPlotMatchTheFormulas)
     }
 }
 
-TEST_F(RowPairs, CombinersMatchTheFormulas)
+TEST_P(RowPairs, CombinersMatchTheFormulas)
 {
     for (int shift = 0; shift < 256; ++shift) {
         Picture src;
@@ -296,6 +327,79 @@ TEST_F(RowPairs, CombinersMatchTheFormulas)
         }
     }
 }
+
+// Rows of every length from 0 to 40 at every offset from 0 to 8, so that the
+// vector loops meet every remainder; pixel runs of one alpha class (opaque,
+// transparent, anything) of random lengths make whole vector groups of each
+// class as well as mixed ones. Pixels outside the row stay as they were.
+TEST_P(RowPairs, EveryLengthAndOffset)
+{
+    constexpr int kWidth = 48;
+    auto runsOfAlpha = [&](Picture& p) {
+        ASSERT_TRUE(p.setSize(kWidth, 1));
+        for (int i = 0; i < kWidth;) {
+            const std::uint32_t kind = m_random() % 3;
+            for (int run = 1 + int(m_random() % 12); run > 0 && i < kWidth; --run, ++i) {
+                const std::uint32_t alpha = kind == 0 ? 255 : kind == 1 ? 0 : m_random() & 255;
+                p.getRow(0)[i] = (alpha << 24) | (m_random() & 0xFFFFFF);
+            }
+        }
+    };
+    for (int n = 0; n <= 40; ++n) {
+        for (int offset = 0; offset <= 8; ++offset) {
+            Picture src, dst;
+            runsOfAlpha(src);
+            runsOfAlpha(dst);
+            src.setAlphaChannel(true);
+            const std::vector<std::uint32_t> before(dst.getRow(0), dst.getRow(0) + kWidth);
+            const std::uint32_t colour = m_random();
+            const std::uint32_t opaque = colour | 0xFF000000u;
+            struct Operation
+            {
+                char const* name;
+                std::function<void(Picture&)> apply;
+                std::function<std::uint32_t(std::uint32_t s, std::uint32_t d)> expected;
+            };
+            const Operation operations[] = {
+                {"fill", [&](Picture& p) { p.fillArea(offset, 0, n, 1, colour); },
+                 [&](std::uint32_t, std::uint32_t d) {
+                     return (colour >> 24) == 0 ? d : refNormal(colour, d);
+                 }},
+                {"fill opaque", [&](Picture& p) { p.fillArea(offset, 0, n, 1, opaque); },
+                 [&](std::uint32_t, std::uint32_t) { return opaque; }},
+                {"area colour",
+                 [&](Picture& p) { p.setAreaColor(GP::Rect(offset, 0, offset + n, 1), colour); },
+                 [&](std::uint32_t, std::uint32_t) { return colour; }},
+                {"copy", [&](Picture& p) { p.copyAreaUC(offset, 0, n, 1, src, offset, 0); },
+                 [&](std::uint32_t s, std::uint32_t d) { return refNormal(s, d); }},
+                {"blend",
+                 [&](Picture& p) { PictureCombiner<Blend>(p).combine(offset, 0, n, 1, src, offset, 0); },
+                 [&](std::uint32_t s, std::uint32_t d) { return refBlend(s, d); }},
+                {"dye",
+                 [&](Picture& p) {
+                     PictureCombiner<Dye>(p, Dye(colour)).combine(offset, 0, n, 1, src, offset, 0);
+                 },
+                 [&](std::uint32_t s, std::uint32_t d) { return refDye(s, colour, d); }},
+            };
+            for (Operation const& operation : operations) {
+                std::copy(before.begin(), before.end(), dst.getRow(0));
+                operation.apply(dst);
+                for (int i = 0; i < kWidth; ++i) {
+                    const bool inside = i >= offset && i < offset + n;
+                    const std::uint32_t expected =
+                        inside ? operation.expected(src.getPixel(i, 0), before[i]) : before[i];
+                    ASSERT_EQ(dst.getPixel(i, 0), expected)
+                        << operation.name << ", length " << n << ", offset " << offset << ", pixel " << i;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKernelSet, RowPairs,
+                         ::testing::Values(DETAIL::kRowKernelsPortable, DETAIL::kRowKernelsSSE2,
+                                           DETAIL::kRowKernelsAVX2),
+                         kernelName);
 
 } // namespace
 } // namespace BV::UIA
