@@ -10,6 +10,7 @@
 
 #include <boost/filesystem/directory.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -311,13 +312,41 @@ std::string tracedSanitizerOptions()
     return (options && *options ? std::string(options) + ":" : std::string()) + "detect_leaks=0";
 }
 
-// The traced lines naming a path inside the source or the build tree.
+// The suppression files that the sanitizer runtimes of a sanitizer build
+// read at start, as the test run names them in their options (the tsan
+// preset's lies in the source tree).
+std::vector<std::string> sanitizerSuppressionFiles()
+{
+    std::vector<std::string> files;
+    for (char const* variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        char const* value = std::getenv(variable);
+        std::string const options = value ? value : "";
+        std::string const key = "suppressions=";
+        for (std::size_t at = options.find(key); at != std::string::npos; at = options.find(key, at + 1)) {
+            if (at > 0 && options[at - 1] != ':' && options[at - 1] != ' ')
+                continue;
+            std::size_t const start = at + key.size();
+            std::size_t const end = options.find_first_of(": ", start);
+            files.push_back(options.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        }
+    }
+    return files;
+}
+
+// The traced lines naming a path inside the source or the build tree, other
+// than the sanitizers' suppression files.
 std::vector<std::string> treeAccesses(std::vector<std::string> const& traced)
 {
+    std::vector<std::string> const suppressions = sanitizerSuppressionFiles();
     std::vector<std::string> found;
-    for (auto const& line : traced)
-        if (contains(line, "\"" + kSourceDir + "/") || contains(line, "\"" + kBuildDir + "/"))
+    for (auto const& line : traced) {
+        if (!contains(line, "\"" + kSourceDir + "/") && !contains(line, "\"" + kBuildDir + "/"))
+            continue;
+        bool const sanitizer = std::any_of(suppressions.begin(), suppressions.end(),
+                                           [&](std::string const& file) { return contains(line, "\"" + file + "\""); });
+        if (!sanitizer)
             found.push_back(line);
+    }
     return found;
 }
 
