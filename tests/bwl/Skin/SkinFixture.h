@@ -4,6 +4,8 @@
 // toolkit's settings at their defaults, and a sink that records every
 // stylesheet and resource message.
 
+#include "TgaFile.h"
+
 #include "BWL/Skin/Lib.h"
 #include "BWL/Style/StyleSheetErrorsLogSource.h"
 #include "GP/Bundle.h"
@@ -24,19 +26,7 @@ public:
     // An uncompressed 32-bit TGA of w x h pixels, all of the colour.
     static std::string tga(int w, int h, std::uint32_t colour)
     {
-        std::string bytes(18, '\0');
-        bytes[2] = 2;
-        bytes[12] = char(w & 0xFF);
-        bytes[13] = char(w >> 8);
-        bytes[14] = char(h & 0xFF);
-        bytes[15] = char(h >> 8);
-        bytes[16] = 32;
-        bytes[17] = 0x28;
-        for (int i = 0; i < w * h; ++i) {
-            for (int b = 0; b < 4; ++b)
-                bytes += char((colour >> (8 * b)) & 0xFF);
-        }
-        return bytes;
+        return tgaFile(w, h, [colour](int, int) { return colour; });
     }
 
 protected:

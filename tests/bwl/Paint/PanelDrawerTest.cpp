@@ -1,0 +1,244 @@
+// The standard look painted from a stylesheet: colours and outlines, nine-
+// slice pictures, animation frames, picture displacement, dye masks, text,
+// clipping and the order of parents and children, compared pixel by pixel
+// at scale 1 and 2 with what the test computes for every device pixel.
+
+#include "../Controls/ControlsFixture.h"
+#include "PixelCheck.h"
+
+#include "BWL/Controls/Label.h"
+#include "BWL/Paint/BackgroundDrawingCanvas.h"
+
+#include <optional>
+
+namespace bwltest {
+namespace {
+
+using BWL::Label;
+
+constexpr std::uint32_t kRed = 0xFFC00000;
+constexpr std::uint32_t kGreen = 0xFF00C000;
+constexpr std::uint32_t kBlue = 0xFF0000C0;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kYellow = 0xFFFFFF00;
+constexpr std::uint32_t kNavy = 0xFF202080;
+constexpr std::uint32_t kPurple = 0xFFC000C0;
+constexpr std::uint32_t kSentinel = 0xFF123456;
+
+// The nine areas of the nine-slice picture, row by row.
+constexpr std::uint32_t kSlice[9] = {0xFF100000, 0xFF200000, 0xFF300000, 0xFF400000, 0xFF500000,
+                                     0xFF600000, 0xFF700000, 0xFF800000, 0xFF900000};
+// The three frames of the animation strip.
+constexpr std::uint32_t kFrames[3] = {0xFF000010, 0xFF000020, 0xFF000030};
+
+// The area (0 to 2) of coordinate v in a length of n with borders b.
+int band(int v, int n, int b)
+{
+    return v < b ? 0 : v >= n - b ? 2 : 1;
+}
+
+// Device rectangle of a logical one.
+GP::Rect device(GP::Rect const& r, int s)
+{
+    return GP::Rect(r.left * s, r.top * s, r.right * s, r.bottom * s);
+}
+
+// What is expected per device pixel: layers painted in order, each within
+// its device clip; a layer that answers nothing leaves what is below.
+struct Expected
+{
+    struct tLayer
+    {
+        GP::Rect clip;
+        std::function<std::optional<std::uint32_t>(int x, int y)> colour;
+    };
+    std::vector<tLayer> layers;
+    int scale = 1;
+
+    // A filled box with an outline one logical pixel wide.
+    void box(BWL::Widget const& w, std::uint32_t fill, std::uint32_t border)
+    {
+        GP::Rect const r = w.getWindowRect();
+        int const s = scale;
+        layers.push_back({device(w.getClipRect(), s), [=](int x, int y) -> std::optional<std::uint32_t> {
+                              GP::Point const p(x / s, y / s);
+                              if (!r.contains(p))
+                                  return std::nullopt;
+                              bool const edge =
+                                  p.x == r.left || p.y == r.top || p.x == r.right - 1 || p.y == r.bottom - 1;
+                              if (edge && (border >> 24))
+                                  return border;
+                              if (fill >> 24)
+                                  return fill;
+                              return std::nullopt;
+                          }});
+    }
+    // One colour over a device rectangle, seen through the widget's clip.
+    void area(BWL::Widget const& w, GP::Rect const& rect, std::uint32_t colour)
+    {
+        layers.push_back({device(w.getClipRect(), scale), [=](int x, int y) -> std::optional<std::uint32_t> {
+                              if (rect.contains(GP::Point(x, y)))
+                                  return colour;
+                              return std::nullopt;
+                          }});
+    }
+    std::uint32_t at(int x, int y) const
+    {
+        std::uint32_t colour = 0;
+        for (tLayer const& layer : layers)
+            if (layer.clip.contains(GP::Point(x, y)))
+                if (auto c = layer.colour(x, y))
+                    colour = *c;
+        return colour;
+    }
+};
+
+class PanelPaint : public ControlsFixture, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        ControlsFixture::SetUp();
+        scale = GetParam();
+        pane->setSize({80, 50});
+        for (int s : {1, 2}) {
+            std::string const suffix = s == 2 ? "@2x" : "";
+            // 6 x 6 logical with borders of 2: two pixels per area.
+            writePicture("slice" + suffix + ".tga", 6 * s, 6 * s,
+                         [s](int x, int y) { return kSlice[3 * band(y, 6 * s, 2 * s) + band(x, 6 * s, 2 * s)]; });
+            // Three frames of 4 x 4 stacked top to bottom.
+            writePicture("strip" + suffix + ".tga", 4 * s, 12 * s, [s](int, int y) { return kFrames[y / (4 * s)]; });
+            // The left half of a 4 x 4 mask lets the dye through.
+            writePicture("mask" + suffix + ".tga", 4 * s, 4 * s,
+                         [s](int x, int) { return x < 2 * s ? 0xFF808080u : 0x00808080u; });
+        }
+    }
+    std::shared_ptr<Label> label(std::string const& name, Placement at, BWL::Widget* parent = nullptr)
+    {
+        auto l = std::make_shared<Label>();
+        l->style("", nullptr);
+        l->setMinSize({0, 0}); // the sizes given here, below the default minimum
+        l->setPos({at.x, at.y});
+        l->setSize({at.w, at.h});
+        (parent ? *parent : static_cast<BWL::Widget&>(*root)).insertChildWidget(l, name);
+        return l;
+    }
+    // Laid out and painted whole at the scale into a canvas first filled
+    // with the sentinel colour.
+    void paint()
+    {
+        pane->setBackingScaleFactor(float(scale));
+        update();
+        canvas.setBackingScaleFactor(float(scale));
+        canvas.onSize(pane->getSize());
+        canvas.clear(kSentinel);
+        pane->paint(canvas, GP::Region(), BWL::Pane::kPaintAll);
+    }
+
+    int scale = 1;
+    BWL::BackgroundDrawingCanvas canvas;
+};
+
+TEST_P(PanelPaint, TheStandardLookFollowsTheStylesheet)
+{
+    useSheet("Label#fill { background-color: #C00000; background-border-color: #FFFFFF; }\n"
+             "Label#outline { background-color: rgba(255, 0, 0, 0); background-border-color: #FFFFFF; }\n"
+             "Label#slice { image: url('slice.tga'); fixed: 2; margin: 1; }\n"
+             "Label#strip { image: url('strip.tga'); animations: 3; animation-index: 1; relative-left: 1; "
+             "relative-top: 1; }\n"
+             "Label#hooked { image: url('strip.tga'); animations: 3; }\n"
+             "Label#dyed { background-color: #00C000; dye-mask: url('mask.tga'); dye-color: #0000C0; }\n"
+             "Label#parent { background-color: #202080; background-border-color: #FFFF00; }\n"
+             "Label#after { background-border-color: #FFFF00; draw_foreground: true; }\n"
+             "Label#kid { background-color: #00C000; }\n"
+             "Label#cut { background-color: #C000C0; }\n");
+    auto fill = label("fill", {2, 2, 20, 12});
+    auto outline = label("outline", {24, 2, 20, 12});
+    auto slice = label("slice", {46, 2, 30, 20});
+    auto strip = label("strip", {2, 16, 20, 20});
+    auto hooked = label("hooked", {2, 30, 20, 20});
+    hooked->getDrawer().setAnimationIndexHook([](BWL::Widget const&, unsigned index) { return index + 2; });
+    auto dyed = label("dyed", {10, 16, 8, 8});
+    auto parent = label("parent", {24, 16, 20, 20});
+    auto kid = label("kid", {0, 0, 10, 10}, parent.get());
+    auto cut = label("cut", {15, 15, 10, 10}, parent.get());
+    auto after = label("after", {46, 26, 20, 20});
+    auto kid2 = label("kid", {0, 0, 10, 10}, after.get());
+    paint();
+
+    // A picture that is not stretched fixes the widget's size.
+    EXPECT_EQ(strip->getSize(), GP::Point(4, 4));
+    EXPECT_EQ(cut->getClipRect(), GP::Rect(39, 31, 44, 36));
+
+    int const s = scale;
+    Expected e;
+    e.scale = s;
+    e.box(*fill, kRed, kWhite);
+    e.box(*outline, 0, kWhite);
+    GP::Rect const sliceArea = device(GP::Rect(47, 3, 75, 21), s);
+    e.layers.push_back({device(slice->getClipRect(), s), [=](int x, int y) -> std::optional<std::uint32_t> {
+                            if (!sliceArea.contains(GP::Point(x, y)))
+                                return std::nullopt;
+                            return kSlice[3 * band(y - sliceArea.top, sliceArea.height(), 2 * s) +
+                                          band(x - sliceArea.left, sliceArea.width(), 2 * s)];
+                        }});
+    // Frame 1, moved by the displacement (1, 1) and cut by the widget.
+    e.area(*strip, device(GP::Rect(3, 17, 7, 21), s), kFrames[1]);
+    // Frame 0 of the style, made frame 2 by the hook.
+    e.area(*hooked, device(hooked->getWindowRect(), s), kFrames[2]);
+    e.box(*dyed, kGreen, 0);
+    e.area(*dyed, device(GP::Rect(10, 16, 12, 20), s), kBlue);
+    e.box(*parent, kNavy, kYellow);
+    e.box(*kid, kGreen, 0); // children cover their parent
+    e.box(*cut, kPurple, 0);
+    e.box(*kid2, kGreen, 0);
+    e.box(*after, 0, kYellow); // painted after its child, over it
+    EXPECT_TRUE(pixelsAre(canvas.getPicture(), [&](int x, int y) { return e.at(x, y); }));
+}
+
+TEST_P(PanelPaint, TextIsDrawnInTheInnerBoxAlignedMovedAndClipped)
+{
+    useSheet("Label { background-color: #000000; foreground-color: #FFFFFF; margin: 3; }\n"
+             "Label#centred { horizontal-alignment: center; vertical-alignment: bottom; "
+             "foreground-relative-left: 2; foreground-relative-top: -1; }\n"
+             "Label#silent { foreground-color: rgba(255, 255, 255, 0); }\n");
+    auto left = label("left", {2, 2, 70, 18});
+    auto centred = label("centred", {2, 22, 40, 18});
+    auto silent = label("silent", {44, 22, 30, 18});
+    left->setText("Firmware 1.2");
+    centred->setText("Update");
+    silent->setText("Hidden");
+    paint();
+
+    UIA::Font const& font = defaultFont(float(scale));
+    UIA::Picture expected;
+    expected.setSize(80 * scale, 50 * scale);
+    expected.clear(0);
+    struct tText
+    {
+        BWL::Widget const* widget;
+        std::string text;
+        GP::Point displacement;
+        unsigned alignment;
+    };
+    for (tText const& t : {tText{left.get(), "Firmware 1.2", {0, 0}, BWL::kAlignLeft | BWL::kAlignCenter},
+                           tText{centred.get(), "Update", {2, -1}, BWL::kAlignCenter | BWL::kAlignBottom},
+                           tText{silent.get(), "", {0, 0}, 0}}) {
+        GP::Rect const clip = device(t.widget->getClipRect(), scale);
+        expected.fillAreaUC(clip.left, clip.top, clip.width(), clip.height(), 0xFF000000);
+        if (t.text.empty())
+            continue;
+        expected.setClipRect(clip);
+        GP::Rect const inner = t.widget->getInnerRect().offsetBy(t.displacement.x, t.displacement.y);
+        font.renderTextMultiline(expected, device(inner, scale), t.text, kWhite, UIA::Font::eAlignment(t.alignment),
+                                 0);
+        expected.resetClipRect();
+    }
+    EXPECT_TRUE(pixelsAre(canvas.getPicture(), [&](int x, int y) { return expected.getPixel(x, y); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, PanelPaint, ::testing::Values(1, 2),
+                         [](auto const& info) { return "x" + std::to_string(info.param); });
+
+} // namespace
+} // namespace bwltest
