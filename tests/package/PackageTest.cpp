@@ -458,7 +458,14 @@ TEST_F(Package, DesktopProgramOpensItsWindowWithTheSkinOfTheExtractedTree)
         {"timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^QDQ7 Updater"});
     std::string const window = firstLine(search.out);
     ASSERT_FALSE(window.empty()) << "no window appeared: " << readFile(work.path() / "output");
-    EXPECT_TRUE(contains(runProgram({"xdotool", "getwindowgeometry", window}).out, "Geometry: 627x335"));
+    // The wizard's 627 x 335 area, with the menu bar above it.
+    std::string const geometry = runProgram({"xdotool", "getwindowgeometry", window}).out;
+    int width = 0, height = 0;
+    std::size_t const at = geometry.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height), 2) << geometry;
+    EXPECT_EQ(width, 627);
+    EXPECT_GT(height, 335);
     std::string const pid = firstLine(runProgram({"xdotool", "getwindowpid", window}).out);
     ASSERT_FALSE(pid.empty());
     ::kill(std::stoi(pid), SIGTERM);
