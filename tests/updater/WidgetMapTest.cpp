@@ -68,6 +68,15 @@ TEST_F(WidgetMap, ListsEveryNamedWidgetInWindowCoordinates)
     EXPECT_EQ(describeWidgetMap(*root, 2), expected);
 }
 
+TEST_F(WidgetMap, APlaceBelowTheMenuBarMovesEveryRectangleAndHiddenAncestorsHideTheirSubtree)
+{
+    std::string const map = describeWidgetMap(*root, 1, {0, 25});
+    EXPECT_NE(map.find("\nAction 15 50 40 20 1 true\n"), std::string::npos) << map;
+    root->getChildren().front()->setActive(false);
+    std::string const hidden = describeWidgetMap(*root, 1);
+    EXPECT_NE(hidden.find("\nAction 15 25 40 20 0 true\n"), std::string::npos) << hidden;
+}
+
 TEST_F(WidgetMap, TheFileIsWrittenWhenTheMapChangesAndOnlyWhenAsked)
 {
     std::filesystem::path const dir = std::filesystem::temp_directory_path() /
@@ -82,19 +91,19 @@ TEST_F(WidgetMap, TheFileIsWrittenWhenTheMapChangesAndOnlyWhenAsked)
         text << in.rdbuf();
         return text.str();
     };
-    writer.update(pane);
+    writer.update(pane, {});
     EXPECT_EQ(read(), describeWidgetMap(*root, 0));
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 
     std::filesystem::remove(path);
-    writer.update(pane);
+    writer.update(pane, {});
     EXPECT_FALSE(std::filesystem::exists(path)) << "an unchanged map is not written again";
 
     page = 4;
     action->setPos(GP::Point(8, 5));
     GP::Region invalid;
     pane.update(invalid);
-    writer.update(pane);
+    writer.update(pane, {});
     EXPECT_EQ(read(), describeWidgetMap(*root, 4));
     EXPECT_NE(read().find("Action 18 25 40 20 1 true"), std::string::npos);
 

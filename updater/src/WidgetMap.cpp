@@ -22,15 +22,23 @@ void countNames(BWL::Widget const& widget, std::map<std::string, int>& counts)
         countNames(*child, counts);
 }
 
+bool isShown(BWL::Widget const& widget)
+{
+    for (BWL::Widget const* w = &widget; w; w = w->getParent())
+        if (!w->isActive())
+            return false;
+    return true;
+}
+
 void describe(BWL::Widget const& widget, std::string const& path, std::map<std::string, int> const& counts,
-              std::ostringstream& out)
+              GP::Point offset, std::ostringstream& out)
 {
     std::string const name = widget.getName().c_str();
     if (!name.empty()) {
-        GP::Rect const rect = widget.getWindowRect();
+        GP::Rect const rect = widget.getWindowRect().offsetBy(offset.x, offset.y);
         std::string const* focus = widget.getAttribute(WizardAttributes::get().hasFocus);
         out << (counts.at(name) > 1 ? path : name) << ' ' << rect.left << ' ' << rect.top << ' '
-            << rect.width() << ' ' << rect.height() << ' ' << (widget.isVisible() ? 1 : 0) << ' '
+            << rect.width() << ' ' << rect.height() << ' ' << (isShown(widget) ? 1 : 0) << ' '
             << (focus && !focus->empty() ? *focus : std::string("-")) << '\n';
     }
     // Siblings that share a name are told apart by their order.
@@ -41,19 +49,19 @@ void describe(BWL::Widget const& widget, std::string const& path, std::map<std::
         std::string part = child->getName().c_str();
         if (siblings[part] > 1)
             part += "#" + std::to_string(++seen[part]);
-        describe(*child, path.empty() ? part : path + "/" + part, counts, out);
+        describe(*child, path.empty() ? part : path + "/" + part, counts, offset, out);
     }
 }
 
 } // namespace
 
-std::string describeWidgetMap(BWL::Widget const& root, int page)
+std::string describeWidgetMap(BWL::Widget const& root, int page, GP::Point offset)
 {
     std::map<std::string, int> counts;
     countNames(root, counts);
     std::ostringstream out;
     out << "page " << page << '\n';
-    describe(root, root.getName().c_str(), counts, out);
+    describe(root, root.getName().c_str(), counts, offset, out);
     return out.str();
 }
 
@@ -68,11 +76,11 @@ WidgetMapWriter WidgetMapWriter::fromEnvironment(std::function<int()> page)
     return WidgetMapWriter(path ? path : "", std::move(page));
 }
 
-void WidgetMapWriter::update(BWL::Pane const& pane)
+void WidgetMapWriter::update(BWL::Pane const& pane, GP::Point offset)
 {
     if (m_path.empty() || !pane.getRoot())
         return;
-    std::string text = describeWidgetMap(*pane.getRoot(), m_page ? m_page() : 0);
+    std::string text = describeWidgetMap(*pane.getRoot(), m_page ? m_page() : 0, offset);
     if (text == m_written)
         return;
     std::string const temporary = m_path + ".tmp";

@@ -7,9 +7,14 @@
 // Format: the first line "page <N>" (the wizard's state), then one line per
 // named widget of the pane's tree, depth first in tree order:
 //     <name> <x> <y> <width> <height> <visible 0|1> <hasFocus or ->
-// in window coordinates and logical pixels. A name that occurs more than once
+// in logical pixels relative to the platform window (the pane's coordinates
+// moved by where the pane lies in it, below the menu bar), so that
+// `xdotool mousemove --window <id> x y` reaches the point. Visible means the
+// widget and all its ancestors are shown. A name that occurs more than once
 // in the tree is written as the path of names from the root joined by "/";
 // siblings sharing a name get "#<n>" (from 1, in order) on their path part.
+
+#include "GP/Point.h"
 
 #include <functional>
 #include <string>
@@ -21,7 +26,8 @@ class Widget;
 
 namespace BV {
 
-std::string describeWidgetMap(BWL::Widget const& root, int page);
+// offset: where the pane's origin lies in the platform window.
+std::string describeWidgetMap(BWL::Widget const& root, int page, GP::Point offset = {});
 
 class WidgetMapWriter
 {
@@ -35,7 +41,7 @@ public:
     bool isEnabled() const noexcept { return !m_path.empty(); }
     // After a paint: writes the file (FILE.tmp, then renamed over FILE) when
     // the map differs from the one written last.
-    void update(BWL::Pane const& pane);
+    void update(BWL::Pane const& pane, GP::Point offset);
 
 private:
     std::string m_path;

@@ -1,0 +1,291 @@
+// The updater's window on the headless binding against the simulated
+// controller: what the user sees on each page (texts, the info panel's and
+// the installed version's attributes, the buttons and which one is the
+// page's default) after a scenario and a sequence of clicks, the result codes
+// that reach the failure text, the polling of the download, the About
+// overlay, the keys and the quit question.
+
+#include "UpdaterTestSupport.h"
+#include "WizardFixture.h"
+
+namespace BV::Testing {
+namespace {
+
+std::string const kProduct = "Quillon Deckmate Q7";
+
+std::string failureText(int error)
+{
+    return "An error occurred while updating your Quillon Deckmate Q7 (error " + std::to_string(error) +
+           "). Please disconnect the Quillon Deckmate Q7, unpower it and quit the QDQ7 Updater. Then reconnect "
+           "the Quillon Deckmate Q7, restart QDQ7 Updater and try performing the update again. Alternatively "
+           "contact the BV Technical Support.";
+}
+
+std::string const kNoDevice = "Please connect your Quillon Deckmate Q7 and click RESCAN.";
+std::string const kNoUpdate = "Currently there is no newer firmware for your Quillon Deckmate Q7.";
+std::string const kUpdateAvailable =
+    "A firmware update is available for your Quillon Deckmate Q7. To update the firmware now, close all "
+    "internet browser software and click UPDATE. To update the firmware later, click QUIT.";
+std::string const kUpdating =
+    "Please stand by while your Quillon Deckmate Q7 is being updated and do not disconnect it from USB.";
+std::string const kNoUpdateMode =
+    "Your Quillon Deckmate Q7 failed to boot into firmware update mode and could not be properly updated. To "
+    "boot your Quillon Deckmate Q7 into firmware update mode, please power-cycle it and click RETRY.";
+std::string const kSuccess = "The firmware of your Quillon Deckmate Q7 was successfully updated.";
+
+// What a page shows.
+tPage noDevice()
+{
+    return {0, kNoDevice, "info", "error", "", "RESCAN", true, "QUIT", true, "action", "-", "-", "0.2.0"};
+}
+tPage updateAvailable()
+{
+    return {2, kUpdateAvailable, "info", "error", "fail", "UPDATE", true, "QUIT", true,
+            "action", "0.1.0", "Q7A1000042", "0.2.0"};
+}
+tPage noUpdateAvailable(std::string installed = "0.2.0")
+{
+    return {1, kNoUpdate, "ok", "ok", "success", "<disabled>", false, "QUIT", true, "quit", installed,
+            "Q7A1000042", "0.2.0"};
+}
+tPage noUpdateMode()
+{
+    return {4, kNoUpdateMode, "error", "error", "neutral", "RETRY", true, "QUIT", true,
+            "action", "0.1.0", "Q7A1000042", "0.2.0"};
+}
+tPage successful()
+{
+    return {5, kSuccess, "ok", "ok", "success", "<disabled>", false, "FINISH", true,
+            "quit", "0.2.0", "Q7A1000042", "0.2.0"};
+}
+tPage failed(int error, std::string installed = "0.1.0", std::string state = "neutral")
+{
+    return {6, failureText(error), "error", "error", state, "<disabled>", false, "QUIT", true,
+            "quit", installed, "Q7A1000042", "0.2.0"};
+}
+
+struct tFlowCase
+{
+    char const* name;
+    char const* scenario; // nullptr: no controller at start
+    std::vector<Step> steps;
+    tPage page;
+    int result; // the result cell after the steps
+};
+
+std::vector<tFlowCase> const kFlows = {
+    {"no controller at start", "none", {}, noDevice(), 0},
+    {"an old controller at start is offered the update", "old-firmware", {}, updateAvailable(), 0},
+    {"a current controller at start", "current-firmware", {}, noUpdateAvailable(), 0},
+    {"RESCAN finds a controller plugged in later",
+     "none",
+     {Plug{"old-firmware"}, Click{kAction}},
+     updateAvailable(),
+     0},
+    {"RESCAN without a controller keeps the page", "none", {Click{kAction}}, noDevice(), 0},
+    {"a whole update", "old-firmware", {Click{kAction}, UntilDone{}}, successful(), 1},
+    {"an update over the XMOS reset requests", "xmos", {Click{kAction}, UntilDone{}}, successful(), 1},
+    {"a controller left in update mode is found and updated", "dfu-mode",
+     {Click{kAction}, UntilDone{}}, successful(), 1},
+    {"a controller that cannot be detached", "never-returns", {Click{kAction}}, noUpdateMode(), 0},
+    {"RETRY without the controller keeps the page",
+     "never-returns",
+     {Click{kAction}, Click{kAction}},
+     noUpdateMode(),
+     0},
+    {"RETRY after power-cycling into update mode goes straight to the download",
+     "never-returns",
+     {Click{kAction}, PowerCycle{"dfu-mode"}, Click{kAction}, Expect{3}, UntilDone{}},
+     successful(),
+     1},
+    {"a failed download shows -2 and keeps the previous state",
+     "stall-at-block",
+     {Click{kAction}, UntilDone{}},
+     failed(-2),
+     -2},
+    {"a download refused at its start shows -1",
+     "old-firmware",
+     {RefuseStart{}, Click{kAction}},
+     failed(-1),
+     -1},
+    {"a controller with its old version after the download shows 1",
+     "old-version-after",
+     {Click{kAction}, UntilDone{}},
+     failed(1, "0.1.0"),
+     1},
+    {"a controller that does not come back after the download shows 1",
+     "old-firmware",
+     {Click{kAction}, UnplugAfterDownload{}, UntilDone{}},
+     failed(1, "0.1.0"),
+     1},
+    {"Return activates the page's default button", "old-firmware", {Key{kKeyReturnEvdev}, UntilDone{}},
+     successful(), 1},
+    {"Space activates the page's default button", "none", {Plug{"old-firmware"}, Key{kKeySpaceEvdev}},
+     updateAvailable(), 0},
+};
+
+class WizardFlowTable : public WizardFixture, public ::testing::WithParamInterface<tFlowCase>
+{
+};
+
+TEST_P(WizardFlowTable, PagesAndResults)
+{
+    tFlowCase const& flow = GetParam();
+    start(flow.scenario, flow.steps);
+    for (Step const& step : flow.steps)
+        apply(step);
+    expectPage(flow.page);
+    EXPECT_EQ(wizard().getUpdateResult(), flow.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flows, WizardFlowTable, ::testing::ValuesIn(kFlows),
+                         [](auto const& info) { return testName(info.param.name); });
+
+// The download is polled at every tick; the wheel advances every second one.
+TEST_F(WizardFixture, TheDownloadIsPolledAtEveryTickAndTheWheelStepsEverySecondTick)
+{
+    int* cell = nullptr;
+    start("old-firmware", {}, [&](FirmwareUpdaterConfig& config) {
+        config.performUpdate = [&cell](int& result) {
+            result = 0;
+            cell = &result;
+            return true;
+        };
+    });
+    click(kAction);
+    ASSERT_NE(cell, nullptr);
+    expectPage({3, kUpdating, "info", "error", "neutral", "<disabled>", false, "QUIT", false, "action", "0.1.0",
+                "Q7A1000042", "0.2.0"});
+    EXPECT_FALSE(wizard().getInfoIcon().isActive());
+    EXPECT_TRUE(wizard().getProgressWheel().isActive());
+    std::vector<std::string> steps;
+    for (int i = 0; i < 26; ++i) {
+        tick();
+        std::string const* step = wizard().getProgressWheel().getAttribute(bv::symbol("step"));
+        steps.push_back(step ? *step : "");
+    }
+    // The click's own tick was the first poll.
+    std::vector<std::string> expected;
+    for (int t = 2; t <= 27; ++t)
+        expected.push_back("S" + std::to_string((t / 2) % 12));
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(wizard().getState(), 3);
+
+    std::atomic_ref<int>(*cell).store(-2, std::memory_order_release);
+    tick();
+    expectPage(failed(-2));
+    EXPECT_FALSE(wizard().getProgressWheel().isActive());
+    EXPECT_TRUE(wizard().getInfoIcon().isActive());
+}
+
+// The About overlay covers the wizard with its panel centred; only a click
+// beside the panel closes it.
+TEST_F(WizardFixture, AboutOpensTwiceCentredAndClosesOnlyByAClickInItsMargin)
+{
+    start("old-firmware", {});
+    auto& overlay = wizard().getOverlay();
+    EXPECT_FALSE(overlay.isActive());
+    // The title bar's button, then the application menu's About over it.
+    for (int i = 0; i < 2; ++i) {
+        if (i == 0)
+            click(kAbout);
+        else
+            sendCommand(UIA::kCommandAbout);
+        EXPECT_TRUE(overlay.isVisible());
+        EXPECT_EQ(overlay.getMargin(), BWL::Margin(88, 30, 89, 31));
+        EXPECT_EQ(overlay.getWindowRect(), GP::Rect(0, 0, 627, 335));
+        EXPECT_EQ(wizard().getOverlayPanel().getWindowRect(), GP::Rect(88, 30, 538, 304));
+    }
+    for (GP::Point inside : {GP::Point(300, 150), GP::Point(90, 32), GP::Point(536, 302)}) {
+        clickAt(inside);
+        EXPECT_TRUE(overlay.isVisible()) << "a click inside the panel at " << inside;
+    }
+    clickAt({40, 150}); // in the margin
+    EXPECT_FALSE(overlay.isVisible());
+    expectPage(updateAvailable());
+
+    sendCommand(UIA::kCommandAbout);
+    EXPECT_TRUE(overlay.isVisible());
+    key(kKeyReturnEvdev);
+    EXPECT_EQ(wizard().getState(), 2) << "keys do not act through the overlay";
+    key(kKeyEscapeEvdev);
+    EXPECT_FALSE(overlay.isVisible());
+}
+
+TEST_F(WizardFixture, QuitAndFinishEndTheProgramWithoutAQuestion)
+{
+    start("none", {});
+    click(kQuit);
+    EXPECT_TRUE(app().isQuitRequested());
+    EXPECT_EQ(questionsAsked(), 0);
+}
+
+TEST_F(WizardFixture, ClosingDuringTheDownloadAsksAndNoKeepsEverything)
+{
+    bool running = true;
+    int closeRequests = 0;
+    start("old-firmware", {}, [&](FirmwareUpdaterConfig& config) {
+        config.performUpdate = [](int& result) {
+            result = 0;
+            return true;
+        };
+        config.isUpdateRunning = [&running] { return running; };
+        config.applicationCloseRequest = [&] {
+            ++closeRequests;
+            running = false;
+        };
+    });
+    click(kAction);
+    answer(GP::Message::eButtonNo);
+    EXPECT_FALSE(window().clickCloseButton());
+    EXPECT_EQ(questionsAsked(), 1);
+    EXPECT_EQ(lastQuestion(), FirmwareUpdaterApp::kQuitQuestion);
+    EXPECT_EQ(closeRequests, 0);
+    EXPECT_EQ(wizard().getState(), 3);
+    EXPECT_TRUE(window().isVisible());
+
+    answer(GP::Message::eButtonYes);
+    EXPECT_TRUE(window().clickCloseButton());
+    EXPECT_EQ(questionsAsked(), 2);
+    EXPECT_EQ(closeRequests, 1);
+}
+
+TEST_F(WizardFixture, TheInfoTextIsCentredVerticallyInTheInfoPanel)
+{
+    start("current-firmware", {});
+    auto const& text = wizard().getInfoText();
+    auto const& panel = wizard().getInfoPanel();
+    ASSERT_GT(text.getSize().y, 0);
+    EXPECT_EQ(text.getPos().y, ((panel.getSize().y - text.getSize().y) >> 1) - text.getMargin().top);
+}
+
+struct tTitleCase
+{
+    std::string title;
+    bool large;
+};
+
+class AboutTitle : public ::testing::TestWithParam<tTitleCase>
+{
+};
+
+TEST_P(AboutTitle, ALongTitleIsMarkedLarge)
+{
+    std::string const title = GetParam().title;
+    UpdateWizardMainWidget wizard(kProduct, "QDQ7", "QDQ7", "QDQ7 Updater", title, "(c)", "1.0", "", "", "", "",
+                                  "");
+    std::string const* length = wizard.getAboutTitle().getAttribute(bv::symbol("titleLength"));
+    EXPECT_EQ(length != nullptr, GetParam().large) << title.size() << " bytes";
+    if (length) {
+        EXPECT_EQ(*length, "large");
+    }
+    EXPECT_EQ(wizard.getAboutTitle().getText(), title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, AboutTitle,
+                         ::testing::Values(tTitleCase{std::string(36, 'A'), false},
+                                           tTitleCase{std::string(37, 'A'), true},
+                                           tTitleCase{"QUILLON DECKMATE Q7 UPDATER", false}));
+
+} // namespace
+} // namespace BV::Testing
