@@ -3,9 +3,11 @@
 // with the toolkit started as a program starts it.
 
 #include "BWL/Layout/Bar.h"
+#include "BWL/Paint/PaintContext.h"
 #include "BWL/Skin/Lib.h"
 #include "GP/Bundle.h"
 #include "BWL/Skin/ManagerContainer.h"
+#include "BWL/Style/DrawingCache.h"
 #include "BWL/Style/StyleSheet.h"
 #include "BWL/Style/StyleSheetManager.h"
 #include "BWL/Tree/Pane.h"
@@ -24,11 +26,21 @@
 
 namespace BV::BWL::test {
 
-// A widget of any type name; counts how often its style was read.
+// A widget of any type name that fills its rectangle with the background
+// colour of its drawing cache; counts how often its style was read, how
+// often it was aligned and how often it painted.
 class Element : public WidgetTemplate<Element>
 {
 public:
-    explicit Element(std::string type) : m_type(type) {}
+    explicit Element(std::string type) : m_type(type)
+    {
+        setPainter([](Element const& e, PaintContext& context) {
+            ++e.m_paints;
+            DrawingCache const* cache = StyleSheetManager::get()->findDrawingCache(e);
+            context.drawFillRect(GP::Rect::fromPosSize({}, e.getSize()),
+                                 cache ? cache->getColor(DrawingCache::eBackground) : 0, 0);
+        });
+    }
 
     bv::symbol getClass() const override { return m_type; }
     bool isDormant() const override { return m_dormant; }
@@ -37,14 +49,23 @@ public:
         ++m_styleReads;
         Widget::onStyleSheetChanged();
     }
+    void onAlign() override
+    {
+        ++m_aligns;
+        Widget::onAlign();
+    }
 
     void setDormant(bool dormant) { m_dormant = dormant; }
     int getStyleReads() const noexcept { return m_styleReads; }
+    int getAligns() const noexcept { return m_aligns; }
+    int getPaints() const noexcept { return m_paints; }
 
 private:
     bv::symbol m_type;
     bool m_dormant = false;
     int m_styleReads = 0;
+    int m_aligns = 0;
+    mutable int m_paints = 0;
 };
 
 // A tree written one widget a line, two spaces of indent per level:

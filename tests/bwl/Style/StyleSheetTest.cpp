@@ -74,7 +74,8 @@ tResolution const kResolutions[] = {
     {"a type is no prefix of another", "Text { v: 3; } Label<Text> { v: 4; }", {{"text", "-"}, {"info", "-"}}},
     {"attribute equals", "*[state=success] { v: 1; }", {{"info", "1"}, {"caption", "-"}}},
     {"begins, ends, contains", "*[state^=suc][state$=ess][state*=cce] { v: 1; }", {{"info", "1"}}},
-    {"not equal", "*[state!=fail] { v: 1; } *[level!=warning] { v: 2; }", {{"info", "1"}}},
+    {"not equal", "*[level!=warning] { v: 2; } *[state!=fail] { v: 1; } *[getClass!=Label] { v: 3; }",
+     {{"info", "1"}, {"caption", "-"}, {"ok", "3"}}},
     {"a failing operator", "*[state^=fail] { v: 1; } *[state*=x] { v: 2; }", {{"info", "-"}}},
     {"two attributes", "*[state=success][level=warning] { v: 1; } *[state=success][level=error] { v: 2; }",
      {{"info", "1"}}},
@@ -109,6 +110,92 @@ Window#root
     EXPECT_EQ(readInt(widget("label"), kV), "1");
     useSheet("Window::Panel Label { v: 1; }");
     EXPECT_EQ(readInt(widget("label"), kV), "-");
+}
+
+// ---- states ---------------------------------------------------------------------------
+
+// Each state and its negation, against a widget that is in that state or not.
+struct tState
+{
+    char const* sheet;
+    char const* state; // what the widget "w" is made: "", or a state name
+    char const* read;  // what "w" reads for "v"
+};
+
+TEST_F(StyleFixture, StatesAreThoseOfTheWidgetAtTheMomentOfTheRead)
+{
+    tState const cases[] = {
+        {"*:over { v: 1; }", "over", "1"},         {"*:over { v: 1; }", "", "-"},
+        {"*:!over { v: 1; }", "over", "-"},        {"*:!over { v: 1; }", "", "1"},
+        {"*:down { v: 1; }", "down", "1"},         {"*:down { v: 1; }", "", "-"},
+        {"*:over:!down { v: 1; }", "down", "-"},   {"*:over:down { v: 1; }", "down", "1"},
+        {"*:focus { v: 1; }", "focus", "1"},       {"*:!focus { v: 1; }", "focus", "-"},
+        {"*:input { v: 1; }", "input", "1"},       {"*:input { v: 1; }", "focus", "-"},
+        {"*:enabled { v: 1; }", "", "1"},          {"*:enabled { v: 1; }", "disabled", "-"},
+        {"*:!enabled { v: 1; }", "disabled", "1"}, {"*:!enabled { v: 1; }", "parent disabled", "1"},
+        {"*:dormant { v: 1; }", "dormant", "1"},   {"*:!dormant { v: 1; }", "dormant", "-"},
+        {"*:selected { v: 1; }", "", "-"},         {"*:!selected { v: 1; }", "", "1"},
+        // A state condition of an ancestor is not kept.
+        {"Window:down Label { v: 1; }", "", "1"},
+    };
+    for (tState const& c : cases) {
+        useSheet(c.sheet);
+        buildTree("Window#root\n  Label#w");
+        Element& w = element("w");
+        w.setSize({10, 10});
+        layout();
+        std::string const state = c.state;
+        if (state == "over" || state == "down") {
+            m_pane->setOver(&w);
+        }
+        if (state == "down") {
+            UIA::MouseButtonEventData press;
+            press.position = {5, 5};
+            press.button = UIA::kMouseButtonLeft;
+            press.state = UIA::kMouseButtonPressed;
+            m_pane->onEvent(1000, &press);
+            ASSERT_TRUE(w.isDown());
+        } else if (state == "focus" || state == "input") {
+            w.setAcceptsFocus(true);
+            w.setAcceptsInput(true);
+            w.setFocus();
+            if (state == "input")
+                m_pane->setInput(&w);
+        } else if (state == "disabled") {
+            w.setEnabled(false);
+        } else if (state == "parent disabled") {
+            widget("root").setEnabled(false);
+            layout();
+        } else if (state == "dormant") {
+            w.setDormant(true);
+        }
+        EXPECT_EQ(readInt(w, kV), c.read) << c.sheet << " " << c.state;
+    }
+}
+
+// ---- specificity ------------------------------------------------------------------------
+
+TEST(Specificity, SumsOverTheSelectorAndItsAncestors)
+{
+    std::pair<char const*, std::uint32_t> const cases[] = {
+        {"Bar.Panel", 0x10001},
+        {"*:down", 0x100},
+        {"Button.Ok Label", 0x10002},
+        {"*", 0},
+        {"*#id", 0x1000000},
+        {"A.b#c", 0x1010001},
+        {"TextPanel<Label>", 1},
+        {"*[a=x][a^=y][b=z]", 0x20}, // distinct attribute names
+        {"A[a=x] B[a=y]", 0x22},
+        {"A:over B:!down:focus", 0x202}, // the ancestor's states are not kept
+        {"A::B.c::C#d", 0x1010003},
+    };
+    for (auto const& [selector, expected] : cases) {
+        StyleParser2 parser;
+        ASSERT_TRUE(parser.processString(std::string(selector) + " { v: 1; }")) << selector;
+        ASSERT_EQ(parser.getRules().size(), 1u) << selector;
+        EXPECT_EQ(parser.getRules()[0].selectors.at(0).getSpecificity(), expected) << selector;
+    }
 }
 
 // ---- typed reads ------------------------------------------------------------------------

@@ -4,9 +4,15 @@
 #include "StyleFixture.h"
 
 #include "../Skin/SkinFixture.h"
+#include "BWL/Paint/BackgroundDrawingCanvas.h"
 #include "BWL/Style/DrawingCache.h"
 #include "BWL/Style/StyleNames.h"
+#include "UIA/Picture.h"
 
+#include <algorithm>
+#include <array>
+#include <fmt/format.h>
+#include <functional>
 #include <sstream>
 
 namespace BV::BWL::test {
@@ -87,6 +93,22 @@ tApplication const kApplications[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Table, StyleApplication, ::testing::ValuesIn(kApplications));
 
+// A position from the stylesheet takes the widget out of arrangement for
+// good: a later style without a position leaves it where it is.
+TEST_F(StyleFixture, APositionedWidgetStaysPlacedWhenItsStyleNoLongerPlacesIt)
+{
+    useSheet("Label[placed=yes] { x: 5; y: 7; } Label { height: 10; }");
+    buildTree("Bar(16)#root\n  Label#a[placed=yes]\n  Label#b");
+    EXPECT_EQ(widget("a").getWindowPos(), GP::Point(5, 7));
+    EXPECT_EQ(widget("b").getWindowRect(), GP::Rect(0, 0, 200, 10));
+    widget("a").setAttribute(bv::symbol("placed"), "no");
+    layout();
+    EXPECT_EQ(element("a").getStyleReads(), 2);
+    EXPECT_TRUE(widget("a").isNoAlign());
+    EXPECT_EQ(widget("a").getWindowPos(), GP::Point(5, 7));
+    EXPECT_EQ(widget("b").getWindowRect(), GP::Rect(0, 0, 200, 10));
+}
+
 // ---- what makes a widget read its style again ---------------------------------------
 
 char const* const kSheet = "Label[state=on] { background-color: #FF0000; min-width: 30; }\n"
@@ -140,6 +162,74 @@ TEST_F(StyleFixture, AnAttributeChangeReachesTheNextLayoutAndPaint)
     EXPECT_EQ(element("a").getStyleReads(), readsA);
 }
 
+// A change of attribute or style is laid out and painted at the next update:
+// the widgets it restyles (and only they) read their style, are aligned and
+// painted again, and the screen shows their new colour.
+struct tRestyle
+{
+    char const* what;
+    std::function<void(std::map<std::string, std::shared_ptr<Widget>>&)> change;
+    std::vector<std::string> restyled; // the Elements that read their style again
+    char const* region;                // what the update collects for repainting
+};
+
+class Restyle : public StyleFixture, public ::testing::WithParamInterface<tRestyle>
+{};
+
+TEST_P(Restyle, ReachesTheNextLayoutAndPaintAndNothingElse)
+{
+    useSheet("Label[state=on] { background-color: #FF0000; }\n"
+             "Bar[state=on] Label { background-color: #0000FF; }\n"
+             "Label.Hot { background-color: #FFFF00; }\n"
+             "Label { background-color: #00FF00; width: 20; }\n"
+             "Bar Bar { height: 30; }\n");
+    buildTree("Bar(16)#root\n  Bar(1)#bar\n    Label#a\n    Label#b\n  Bar(1)#other\n    Label#c");
+    BackgroundDrawingCanvas canvas;
+    canvas.setBackingScaleFactor(1.0f);
+    canvas.onSize(m_pane->getSize());
+    canvas.clear(0xFF123456);
+    m_pane->paint(canvas, GP::Region(), Pane::kPaintAll);
+    std::map<std::string, std::array<int, 3>> before; // style reads, aligns, paints
+    for (char const* name : {"a", "b", "c"})
+        before[name] = {element(name).getStyleReads(), element(name).getAligns(), element(name).getPaints()};
+
+    GetParam().change(m_widgets);
+    GP::Region region;
+    m_pane->update(region);
+    std::string rects;
+    for (GP::Rect const& r : region.getRects())
+        rects += fmt::format("({}, {}, {}, {})", r.left, r.top, r.right, r.bottom);
+    EXPECT_EQ(rects, GetParam().region);
+    if (!region.isEmpty()) // an empty region would repaint everything
+        m_pane->paint(canvas, region, Pane::kPaintAll);
+
+    for (char const* name : {"a", "b", "c"}) {
+        auto const& restyled = GetParam().restyled;
+        int const again = std::count(restyled.begin(), restyled.end(), name);
+        EXPECT_EQ(element(name).getStyleReads(), before[name][0] + again) << name;
+        EXPECT_EQ(element(name).getAligns(), before[name][1] + again) << name;
+        EXPECT_EQ(element(name).getPaints(), before[name][2] + again) << name;
+        // What the screen shows is what the widget's style says now.
+        GP::Rect const r = widget(name).getWindowRect();
+        std::uint32_t const colour = StyleSheetManager::get()->findDrawingCache(widget(name))->getColor(
+            DrawingCache::eBackground);
+        EXPECT_EQ(canvas.getPicture().getPixel(r.left + 1, r.top + 1), colour) << name;
+        EXPECT_EQ(canvas.getPicture().getPixel(r.right - 1, r.bottom - 1), colour) << name;
+    }
+}
+
+tRestyle const kRestyles[] = {
+    {"an attribute of the widget", [](auto& w) { w.at("a")->setAttribute(bv::symbol("state"), "on"); },
+     {"a"}, "(0, 0, 20, 30)"},
+    {"the style of the widget", [](auto& w) { w.at("a")->setStyle("Hot"); }, {"a"}, "(0, 0, 20, 30)"},
+    {"an attribute of an ancestor", [](auto& w) { w.at("bar")->setAttribute(bv::symbol("state"), "on"); },
+     {"a", "b"}, "(0, 0, 200, 30)"},
+    {"an attribute that no rule selects on", [](auto& w) { w.at("c")->setAttribute(bv::symbol("x"), "1"); },
+     {"c"}, "(0, 30, 20, 60)"},
+    {"nothing", [](auto&) {}, {}, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Restyle, ::testing::ValuesIn(kRestyles));
+
 TEST_F(StyleFixture, AStyleChangeDropsTheCachedMatchesOfTheSubtree)
 {
     useSheet(kSheet);
@@ -179,6 +269,78 @@ TEST_F(StyleFixture, MovingAWidgetRestylesItAndDestroyingItReleasesItsCaches)
     a.reset();
     EXPECT_EQ(manager.getDrawingCacheCount(), caches - 1);
     EXPECT_FALSE(sheet().hasCachedWidget(gone));
+}
+
+// Which widgets' static matches each change drops (every stylesheet of the
+// manager forgets them; the next read matches again).
+TEST_F(StyleFixture, ChangesThatDropTheCachedMatches)
+{
+    std::ofstream((m_skin / "stylesheets/skin.txt").string()) << kSheet;
+    StyleSheet& other = StyleSheetManager::get()->addStyleSheet("other");
+    Pane second;
+    enum eSheets
+    {
+        kBoth,         // the pane's stylesheet and the other one
+        kPaneSheet,    // the pane's stylesheet only
+        kOtherSheet,   // the other one only: the new pane matches again at once
+    };
+    struct tCase
+    {
+        char const* what;
+        std::function<void()> change;
+        std::vector<char const*> forgotten; // the others keep their matches
+        eSheets sheets = kBoth;
+    };
+    std::vector<tCase> const cases = {
+        {"a style", [&] { widget("bar").setStyle("Hot"); }, {"bar", "a", "b"}},
+        {"an insertion", [&] { widget("other").insertChildWidget(m_widgets.at("a"), "a"); }, {"a"}},
+        {"a move to another pane", [&] { second.setRoot(m_widgets.at("bar"), "bar"); }, {"bar", "a", "b"}, kOtherSheet},
+        {"a removal", [&] { widget("root").eraseChild(widget("other")); }, {"other", "c"}},
+        {"the default style", [&] { widget("c").styleDefault(nullptr); }, {"c"}},
+        {"an attribute", [&] { widget("bar").setAttribute(bv::symbol("state"), "on"); }, {}},
+        {"a stylesheet loaded", [&] { sheet().load("skin.txt"); }, {"root", "bar", "a", "b", "other", "c"}, kPaneSheet},
+        {"a stylesheet that is missing", [&] { sheet().load("none.txt"); }, {"root", "bar", "a", "b", "other", "c"},
+         kPaneSheet},
+        {"a stylesheet made from text", [&] { sheet().createDirect(kSheet); }, {"root", "bar", "a", "b", "other", "c"},
+         kPaneSheet},
+    };
+    for (tCase const& c : cases) {
+        useSheet(kSheet);
+        buildTree(kTree);
+        // Another stylesheet of the manager has matched the same widgets.
+        for (auto const& [name, w] : m_widgets)
+            other.getPropertyCache(*w, styleNames::colors[0]);
+        c.change();
+        for (auto const& [name, w] : m_widgets) {
+            bool const forgotten = std::find(c.forgotten.begin(), c.forgotten.end(), name) != c.forgotten.end();
+            if (c.sheets != kOtherSheet) {
+                EXPECT_EQ(sheet().hasCachedWidget(w.get()), !forgotten) << c.what << ": " << name;
+            }
+            EXPECT_EQ(other.hasCachedWidget(w.get()), !forgotten || c.sheets == kPaneSheet)
+                << c.what << ": " << name << " (other sheet)";
+        }
+        second.setRoot(nullptr, "");
+    }
+}
+
+// A subtree moved to another pane is matched in its new place and restyled
+// there.
+TEST_F(StyleFixture, AWidgetMovedToAnotherPaneIsMatchedWhereItIsNow)
+{
+    useSheet("Window Label { background-color: #FF0000; v: 1; } Bar Label { background-color: #00FF00; v: 2; }");
+    buildTree(kTree);
+    EXPECT_EQ(widget("a").getStyleProperty<std::int32_t>(bv::symbol("v"), 0), 1);
+    int const reads = element("a").getStyleReads();
+    Pane second;
+    second.setSize({50, 50});
+    second.setRoot(m_widgets.at("bar"), "bar");
+    GP::Region region;
+    second.update(region);
+    EXPECT_EQ(widget("a").getStyleProperty<std::int32_t>(bv::symbol("v"), 0), 2);
+    EXPECT_EQ(element("a").getStyleReads(), reads + 1);
+    EXPECT_EQ(StyleSheetManager::get()->findDrawingCache(widget("a"))->getColor(DrawingCache::eBackground),
+              0xFF00FF00u);
+    second.setRoot(nullptr, "");
 }
 
 TEST_F(StyleFixture, APaneWithAStylesheetOfItsOwn)

@@ -112,7 +112,7 @@ void Widget::insertChildWidget(std::shared_ptr<Widget> const& childRef, std::str
     child->markStyleChangedSubtree();
     // The ancestors changed: what selectors matched below the child may no
     // longer match.
-    child->forgetStyleCachesSubtree(true);
+    child->forgetStyleCachesSubtree();
     setInvalid(0);
     setAlign();
     m_children.push_back(child);
@@ -214,6 +214,11 @@ void Widget::setPane(Pane* pane)
         old->onWidgetRemoved(*this);
     }
     m_pane = pane;
+    // What the stylesheets matched was matched in the old place (another
+    // pane may use another stylesheet, and the ancestors may differ): the
+    // matches are dropped and the style is read again in the new pane.
+    forgetStyleCaches();
+    setStyleSheetChanged();
 }
 
 void Widget::paneDestroyed() noexcept
@@ -228,7 +233,9 @@ void Widget::paneDestroyed() noexcept
 void Widget::setStyle(GP::CharSequence<char> const& style)
 {
     m_style = bv::symbol(style.view());
-    forgetStyleCachesSubtree(false);
+    // Every stylesheet forgets: one the pane is not using now may be its
+    // stylesheet again later.
+    forgetStyleCachesSubtree();
     // Class selectors below may match differently now: read the styles again.
     markStyleChangedSubtree();
 }
@@ -241,7 +248,7 @@ void Widget::styleDefault(char const* style)
         m_minSize = GP::Point(18, 18);
     setSize(m_size);
     setStyleSheetChanged();
-    forgetStyleCaches(true);
+    forgetStyleCaches();
 }
 
 bool Widget::setAttribute(bv::symbol name, std::string const& value)
@@ -267,11 +274,11 @@ void Widget::markStyleChangedSubtree()
         child->markStyleChangedSubtree();
 }
 
-void Widget::forgetStyleCachesSubtree(bool everyStyleSheet)
+void Widget::forgetStyleCachesSubtree()
 {
-    forgetStyleCaches(everyStyleSheet);
+    forgetStyleCaches();
     for (auto const& child : m_children)
-        child->forgetStyleCachesSubtree(everyStyleSheet);
+        child->forgetStyleCachesSubtree();
 }
 
 // --- flags and states ---------------------------------------------------------------
@@ -383,7 +390,7 @@ void Widget::activate(Pane& pane, bool show, bool fromParent)
     if (m_pane != &pane) {
         m_pane = &pane;
         setFlag(kFlagStyleChanged, true);
-        forgetStyleCaches(true);
+        forgetStyleCaches();
     }
     if (fromParent)
         setFlag(kFlagAncestorsActive, show);

@@ -132,17 +132,10 @@ void Widget::applyStyleSheet()
         setZIndex(zIndex);
 }
 
-void Widget::forgetStyleCaches(bool everyStyleSheet)
+void Widget::forgetStyleCaches()
 {
-    StyleSheetManager* manager = StyleSheetManager::get();
-    if (everyStyleSheet) {
-        if (manager)
-            manager->forgetWidget(*this);
-        return;
-    }
-    StyleSheet* active = m_pane ? m_pane->getStyleSheet() : manager ? &manager->getCurrent() : nullptr;
-    if (active)
-        active->forgetWidget(this);
+    if (StyleSheetManager* manager = StyleSheetManager::get())
+        manager->forgetWidget(*this);
 }
 
 void Widget::releaseStyleCaches() noexcept

@@ -331,9 +331,8 @@ protected:
     // margins, limits, paint order, picture size, position, z-index) and
     // applies them through the geometry setters above.
     void applyStyleSheet();
-    // The property caches forget this widget: the active stylesheet's only,
-    // or every stylesheet's.
-    void forgetStyleCaches(bool everyStyleSheet);
+    // Every stylesheet's property cache forgets this widget.
+    void forgetStyleCaches();
     // The widget goes away: every stylesheet's property cache and the
     // widget's drawing cache are released.
     void releaseStyleCaches() noexcept;
@@ -342,7 +341,7 @@ private:
     friend class Pane;
 
     void markStyleChangedSubtree();
-    void forgetStyleCachesSubtree(bool everyStyleSheet);
+    void forgetStyleCachesSubtree();
     // Adds delta to the post-align count of this widget and its ancestors.
     void addPostAlignDescendants(int delta) noexcept;
     int postAlignWeight() const noexcept { return (wantsPostPaintAlign() ? 1 : 0) + m_postAlignDescendants; }
