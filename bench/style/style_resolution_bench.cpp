@@ -1,8 +1,13 @@
-// Style resolution for a tree of 1,000 widgets under a sheet of 2,000 rules:
-// every property painting reads (each widget's drawing cache built and every
-// slot read), first with empty caches (cold: the static matches are computed)
-// and again with the static matches cached (warm); the reads of a built
-// drawing cache alone (paint time); and one layout after an attribute change.
+// Style resolution for a tree of 1,000 widgets under a sheet of 2,000 rules,
+// every property painting reads:
+// - cold: with empty caches, the static matches computed, each widget's
+//   drawing cache built and every slot read;
+// - warm: again, with every cache in place: the slot reads alone, which is
+//   what each later paint costs;
+// - restyle: the drawing caches built again with the static matches cached
+//   (attribute conditions are evaluated on every build): what a change of
+//   attribute costs each widget it restyles;
+// and one layout after an attribute change.
 
 #include "BWL/Layout/Bar.h"
 #include "BWL/Skin/Lib.h"
@@ -156,6 +161,13 @@ std::uint64_t readSlots(DrawingCache const& cache)
     return sum;
 }
 
+// The time of one iteration divided among the widgets.
+void countPerWidget(benchmark::State& state, std::size_t widgets)
+{
+    state.counters["per_widget_us"] = benchmark::Counter(
+        double(widgets), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void resolveAll(benchmark::State& state, bool cold)
 {
     tWorld& w = world();
@@ -174,8 +186,7 @@ void resolveAll(benchmark::State& state, bool cold)
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["per_widget_us"] = benchmark::Counter(
-        double(w.all.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    countPerWidget(state, w.all.size());
 }
 
 void BM_resolve_cold(benchmark::State& state)
@@ -183,12 +194,12 @@ void BM_resolve_cold(benchmark::State& state)
     resolveAll(state, true);
 }
 
-void BM_resolve_warm(benchmark::State& state)
+void BM_restyle(benchmark::State& state)
 {
     resolveAll(state, false);
 }
 
-void BM_paint_reads(benchmark::State& state)
+void BM_resolve_warm(benchmark::State& state)
 {
     tWorld& w = world();
     StyleSheetManager& manager = *StyleSheetManager::get();
@@ -201,6 +212,7 @@ void BM_paint_reads(benchmark::State& state)
             sum += readSlots(*cache);
         benchmark::DoNotOptimize(sum);
     }
+    countPerWidget(state, w.all.size());
 }
 
 void BM_relayout_after_attribute_change(benchmark::State& state)
@@ -218,7 +230,7 @@ void BM_relayout_after_attribute_change(benchmark::State& state)
 
 BENCHMARK(BM_resolve_cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_resolve_warm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_paint_reads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_restyle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_relayout_after_attribute_change)->Unit(benchmark::kMicrosecond);
 
 } // namespace

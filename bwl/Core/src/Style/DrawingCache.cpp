@@ -89,10 +89,10 @@ void DrawingCache::fill(tSlot<V>& slot, bv::symbol name, Convert convert)
     StyleSheet* sheet = pane ? pane->getStyleSheet() : nullptr;
     if (!sheet)
         return;
-    for (StyleSheet::tRule const* rule : sheet->collectPropertyRules(m_widget, name)) {
-        if (std::optional<V> value = convert(rule->second))
-            slot.entries.emplace_back(rule->first.getStateSelector(), std::move(*value));
-    }
+    sheet->visitPropertyRules(m_widget, name, [&](StyleSheet::tRule const& rule) {
+        if (std::optional<V> value = convert(rule.second))
+            slot.entries.emplace_back(rule.first.getStateSelector(), std::move(*value));
+    });
 }
 
 void DrawingCache::rebuildCache()

@@ -184,15 +184,9 @@ std::uint32_t Selector::getSpecificity() const noexcept
     return result;
 }
 
-bool Selector::hasAttributeConditions() const noexcept
+bool Selector::doAttributesApply(Widget const& widget) const
 {
-    if (!m_attributes.empty())
-        return true;
-    for (tParentSelector const& parent : m_parents) {
-        if (!parent.m_attributes.empty())
-            return true;
-    }
-    return false;
+    return m_attributes.doesApply(widget) && (!m_parentAttributes || doParentsApply(widget, true));
 }
 
 bool Selector::doClassIdsApply(Widget const& widget) const

@@ -292,8 +292,8 @@ StyleSheet::tCachedRules const& StyleSheet::getPropertyCache(Widget const& widge
 
 bool StyleSheet::fullyApplies(Selector const& selector, Widget const& widget) const
 {
-    // Without attribute conditions the static match, already made, is all.
-    return !selector.hasAttributeConditions() || selector.doesWidgetApply(widget, true);
+    // The static match is already made: only the attributes are left.
+    return !selector.hasAttributeConditions() || selector.doAttributesApply(widget);
 }
 
 bool StyleSheet::appliesNow(Selector const& selector, Widget const& widget) const
@@ -309,10 +309,7 @@ Property const* StyleSheet::findProperty(Widget const& widget, bv::symbol name)
 StyleSheet::tCachedRules StyleSheet::collectPropertyRules(Widget const& widget, bv::symbol name)
 {
     tCachedRules result;
-    for (tRule const* rule : getPropertyCache(widget, name)) {
-        if (fullyApplies(rule->first, widget))
-            result.push_back(rule);
-    }
+    visitPropertyRules(widget, name, [&result](tRule const& rule) { result.push_back(&rule); });
     return result;
 }
 

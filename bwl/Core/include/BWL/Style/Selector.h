@@ -141,7 +141,11 @@ public:
     void setClassSelector(ClassSelector const& c) { m_class = c; }
     AttibuteSelector& attributes() noexcept { return m_attributes; }
     StateSelector& states() noexcept { return m_states; }
-    void addParent(tParentSelector parent) { m_parents.push_back(std::move(parent)); }
+    void addParent(tParentSelector parent)
+    {
+        m_parentAttributes = m_parentAttributes || !parent.m_attributes.empty();
+        m_parents.push_back(std::move(parent));
+    }
 
     // The sum over the selector and its ancestor conditions of ids, classes,
     // distinct attribute names and types, plus its own state conditions.
@@ -153,9 +157,13 @@ public:
     // The static match and, with full, the attribute conditions of the widget
     // and of the ancestors matched. States are not looked at.
     bool doesWidgetApply(Widget const& widget, bool full) const;
+    // The rest of the full match for a widget that matches statically: the
+    // selector's attribute conditions and, when ancestor conditions have
+    // attribute conditions too, the ancestors matched again with them.
+    bool doAttributesApply(Widget const& widget) const;
     // Whether the selector or one of its ancestor conditions looks at
     // attributes (else the full match is the static match).
-    bool hasAttributeConditions() const noexcept;
+    bool hasAttributeConditions() const noexcept { return m_parentAttributes || !m_attributes.empty(); }
 
 private:
     bool doParentsApply(Widget const& widget, bool full) const;
@@ -163,6 +171,8 @@ private:
     ClassSelector m_class;
     AttibuteSelector m_attributes;
     std::vector<tParentSelector> m_parents;
+    // Some ancestor condition has attribute conditions.
+    bool m_parentAttributes = false;
     StateSelector m_states;
     bv::symbol m_fileName;
     int m_line = 0;

@@ -70,6 +70,15 @@ public:
     // Every pair that matches the widget apart from its states, in
     // resolution order.
     tCachedRules collectPropertyRules(Widget const& widget, bv::symbol name);
+    // The same pairs handed to visit one by one, without collecting them.
+    template<class Visit>
+    void visitPropertyRules(Widget const& widget, bv::symbol name, Visit&& visit)
+    {
+        for (tRule const* rule : getPropertyCache(widget, name)) {
+            if (fullyApplies(rule->first, widget))
+                visit(*rule);
+        }
+    }
     // The pairs whose selector matches the widget statically, computed on
     // first use for the widget and name.
     tCachedRules const& getPropertyCache(Widget const& widget, bv::symbol name);
