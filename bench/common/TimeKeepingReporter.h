@@ -1,7 +1,7 @@
 #pragma once
 // The console reporter of Google Benchmark that also keeps each benchmark's
-// real time per iteration, so that a comparison with a peer library can print
-// its ratios after the run.
+// real time per iteration (the median when repetitions are asked for), so that
+// a comparison with a peer library can print its ratios after the run.
 
 #include <benchmark/benchmark.h>
 #include <map>
@@ -16,8 +16,9 @@ public:
     void ReportRuns(std::vector<Run> const& runs) override
     {
         for (Run const& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            bool const median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type == Run::RT_Iteration && run.iterations > 0) || median)
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

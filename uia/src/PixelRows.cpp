@@ -449,23 +449,27 @@ void dyeRow(uint32_t* dst, uint32_t const* mask, int n, uint32_t dye)
 void coverageRow(uint32_t* dst, uint8_t const* coverage, int n, uint32_t colour)
 {
     const uint32_t a = colour >> 24;
-    int k = 0;
 #if QDQ7_PIXEL_SSE2
     const __m128i zero = _mm_setzero_si128();
     const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
     const __m128i alpha = _mm_set1_epi16(short(a));
     const __m128i full = _mm_set1_epi16(256);
     const sse2::tLanes lanes{};
-    for (; k + 4 <= n; k += 4) {
-        uint32_t four;
-        std::memcpy(&four, coverage + k, 4);
+    // Four pixels; a coverage of 0 leaves a pixel as it is, so four of them
+    // are skipped.
+    auto four = [&](uint32_t* d4, uint8_t const* c4) {
+        uint32_t c;
+        std::memcpy(&c, c4, 4);
+        if (c == 0) {
+            return;
+        }
         // t of the four pixels in lanes 0..3, then each spread over its channels.
-        const __m128i t = sse2::div255(
-            _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), alpha), lanes);
+        const __m128i t =
+            sse2::div255(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero), alpha), lanes);
         const __m128i pairs = _mm_unpacklo_epi16(t, t);
         const __m128i tLo = _mm_unpacklo_epi32(pairs, pairs);
         const __m128i tHi = _mm_unpackhi_epi32(pairs, pairs);
-        const __m128i d = Vec128::load(dst + k);
+        const __m128i d = Vec128::load(d4);
         auto mix = [&](__m128i d16, __m128i t16) {
             return _mm_srli_epi16(
                 _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, t16)), _mm_mullo_epi16(colour16, t16)),
@@ -475,10 +479,24 @@ void coverageRow(uint32_t* dst, uint8_t const* coverage, int n, uint32_t colour)
             _mm_packus_epi16(mix(_mm_unpacklo_epi8(d, zero), tLo), mix(_mm_unpackhi_epi8(d, zero), tHi));
         const __m128i tAlpha = _mm_slli_epi32(_mm_unpacklo_epi16(t, zero), 24);
         const __m128i outAlpha = _mm_adds_epu8(_mm_and_si128(d, lanes.alphaMask), tAlpha);
-        Vec128::store(dst + k, _mm_or_si128(_mm_andnot_si128(lanes.alphaMask, mixed), outAlpha));
+        Vec128::store(d4, _mm_or_si128(_mm_andnot_si128(lanes.alphaMask, mixed), outAlpha));
+    };
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        four(dst + k, coverage + k);
     }
-#endif
-    for (; k < n; ++k) {
+    // The last one to three pixels through a copy, their coverage padded
+    // with 0 (glyph rows are short, so this saves the per-pixel form).
+    if (k < n) {
+        uint32_t d4[4] = {};
+        uint8_t c4[4] = {};
+        std::memcpy(d4, dst + k, std::size_t(n - k) * 4);
+        std::memcpy(c4, coverage + k, std::size_t(n - k));
+        four(d4, c4);
+        std::memcpy(dst + k, d4, std::size_t(n - k) * 4);
+    }
+#else
+    for (int k = 0; k < n; ++k) {
         const uint32_t t = div255(coverage[k] * a);
         const uint32_t d = dst[k];
         auto mix = [&](int shift) {
@@ -486,6 +504,7 @@ void coverageRow(uint32_t* dst, uint8_t const* coverage, int n, uint32_t colour)
         };
         dst[k] = pack(std::min<uint32_t>((d >> 24) + t, 255), mix(16), mix(8), mix(0));
     }
+#endif
 }
 
 void invertRow(uint32_t* dst, int n)

@@ -1,5 +1,7 @@
 #include "GP/Region.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -242,61 +244,99 @@ void Region::moveBy(std::int32_t dx, std::int32_t dy) noexcept
 // ---------------------------------------------------------------------------
 // The band operation
 
-// Writes the result of the band operation band by band. New items come from
-// the spare chain (the result's former items) first. The extents are
-// gathered on the way: coalescing removes only spans that equal those of the
-// band it keeps. Each band written is merged into the band above it when the
-// two touch and have equal spans.
+namespace {
+
+struct tSpan
+{
+    std::int32_t left, right;
+};
+using Spans = boost::container::small_vector<tSpan, 32>;
+
+bool equalSpans(Spans const& a, Spans const& b) noexcept
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](tSpan const& x, tSpan const& y) { return x.left == y.left && x.right == y.right; });
+}
+
+// One band of an operand of the band operation, read once from its items into
+// an array of spans, so that the sweep does not follow the item links again
+// for every band of the other operand that it meets.
+struct tOperandBand
+{
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+    Spans spans;
+    Item const* next = nullptr; // the first item of the next band
+
+    // Reads the band that starts at first; false when first is null.
+    bool read(Item const* first)
+    {
+        spans.clear();
+        if (!first)
+            return false;
+        top = first->m_data.top;
+        bottom = first->m_data.bottom;
+        Item const* p = first;
+        for (; p && p->m_data.top == top; p = p->m_pNext)
+            spans.push_back({p->m_data.left, p->m_data.right});
+        next = p;
+        return true;
+    }
+};
+
+} // namespace
+
+// Writes the result of the band operation band by band. The last band stays
+// pending as spans until the next band is known: a next band that touches it
+// and has equal spans only stretches it, so every item is written once with
+// its final rows and none is written and then released again. New items come
+// from the spare chain (the result's former items) first. The extents are
+// gathered on the way.
 class Region::BandWriter
 {
 public:
     BandWriter(Region& out, Item* spare) noexcept : m_out(out), m_pSpare(spare) {}
 
-    // The part of a band above the top of the other operand's band, from the
-    // rows the sweep has not passed yet (rowsFrom on).
-    void keepAbove(Item const* band, Item const* end, std::int32_t rowsFrom, std::int32_t otherTop)
+    // The rows top..bottom of an operand's band that the other operand does
+    // not cover; nothing when top >= bottom.
+    void keep(Spans const& spans, std::int32_t top, std::int32_t bottom)
     {
-        std::int32_t const top = std::max(band->m_data.top, rowsFrom);
-        std::int32_t const bot = std::min(band->m_data.bottom, otherTop);
-        if (top < bot) {
-            beginBand();
-            pushSpans(band, end, top, bot);
-            endBand();
+        if (top < bottom) {
+            band() = spans;
+            endBand(top, bottom);
         }
     }
 
     // The rows top..bottom that both bands cover: the spans of either band
     // (joined where they overlap or touch) for a union, the overlaps of their
     // spans for an intersection.
-    void overlap(eOverlapRule rule, Item const* r1, Item const* r1End, Item const* r2, Item const* r2End,
-                 std::int32_t top, std::int32_t bottom)
+    void overlap(eOverlapRule rule, Spans const& s1, Spans const& s2, std::int32_t top, std::int32_t bottom)
     {
-        beginBand();
         if (rule == eUnion)
-            unionSpans(r1, r1End, r2, r2End, top, bottom);
+            unionSpans(s1, s2);
         else
-            intersectionSpans(r1, r1End, r2, r2End, top, bottom);
-        endBand();
+            intersectionSpans(s1, s2);
+        endBand(top, bottom);
     }
 
-    // The rest of the operand that did not run out, from the band at rest on
-    // (its rows from rowsFrom on). Only its first band can touch a band
-    // already written; the later ones are in banded form already.
-    void keepRest(Item const* rest, std::int32_t rowsFrom)
+    // The rest of the operand that did not run out, from its current band on
+    // (that band's rows from rowsFrom on). Only that band can meet the pending
+    // band; the later ones are in banded form already and are copied as they
+    // are.
+    void keepRest(tOperandBand const& rest, std::int32_t rowsFrom)
     {
-        Item const* end = bandEnd(rest);
-        beginBand();
-        pushSpans(rest, end, std::max(rest->m_data.top, rowsFrom), rest->m_data.bottom);
-        endBand();
-        for (rest = end; rest; rest = end) {
-            end = bandEnd(rest);
-            pushSpans(rest, end, rest->m_data.top, rest->m_data.bottom);
-        }
+        keep(rest.spans, std::max(rest.top, rowsFrom), rest.bottom);
+        writePending();
+        for (Item const* p = rest.next; p; p = p->m_pNext)
+            write(p->m_data);
     }
 
-    // Releases the spare items left over and sets the result's extents.
+    // Writes the pending band, releases the spare items left over and sets
+    // the result's extents.
     void finish() noexcept
     {
+        writePending();
         while (m_pSpare) {
             Item* next = m_pSpare->m_pNext;
             releaseItem(m_pSpare);
@@ -310,7 +350,12 @@ public:
     }
 
 private:
-    void push(Rect const& rect)
+    // Two span arrays take turns as the band being gathered and the pending
+    // band.
+    Spans& band() noexcept { return m_spans[1 - m_pending]; }
+    Spans& pending() noexcept { return m_spans[m_pending]; }
+
+    void write(Rect const& rect)
     {
         m_minLeft = std::min(m_minLeft, rect.left);
         m_maxRight = std::max(m_maxRight, rect.right);
@@ -324,81 +369,88 @@ private:
         m_out.appendItem(item);
     }
 
-    void pushSpans(Item const* start, Item const* end, std::int32_t top, std::int32_t bottom)
+    void writePending()
     {
-        for (Item const* p = start; p != end; p = p->m_pNext)
-            push(Rect(p->m_data.left, top, p->m_data.right, bottom));
+        for (tSpan const& s : pending())
+            write(Rect(s.left, m_pendingTop, s.right, m_pendingBottom));
+        pending().clear();
     }
 
-    // The items pushed from here to endBand() form one band.
-    void beginBand() noexcept { m_pLastBefore = m_out.m_list.m_pLast; }
-
-    void endBand() noexcept
+    // The spans gathered in band() form the band of rows top..bottom: it
+    // stretches the pending band when the two touch and have equal spans,
+    // and becomes the pending band otherwise. An empty band writes nothing.
+    void endBand(std::int32_t top, std::int32_t bottom)
     {
-        Item* band = m_pLastBefore ? m_pLastBefore->m_pNext : m_out.m_list.m_pFirst;
-        if (band)
-            m_pPreviousBand = m_out.mergePreviousBand(m_pPreviousBand, band);
+        if (band().empty())
+            return;
+        if (m_pendingBottom == top && equalSpans(pending(), band())) {
+            m_pendingBottom = bottom;
+            band().clear();
+            return;
+        }
+        writePending();
+        m_pending = 1 - m_pending;
+        m_pendingTop = top;
+        m_pendingBottom = bottom;
     }
 
-    void unionSpans(Item const* p1, Item const* p1End, Item const* p2, Item const* p2End, std::int32_t top,
-                    std::int32_t bottom)
+    void unionSpans(Spans const& s1, Spans const& s2)
     {
+        Spans& out = band();
         bool have = false;
-        std::int32_t curLeft = 0;
-        std::int32_t curRight = 0;
-        auto take = [&](Rect const& r) {
+        tSpan cur{0, 0};
+        auto take = [&](tSpan const& s) {
             if (!have) {
-                curLeft = r.left;
-                curRight = r.right;
+                cur = s;
                 have = true;
-            } else if (r.left <= curRight) {
-                curRight = std::max(curRight, r.right);
+            } else if (s.left <= cur.right) {
+                cur.right = std::max(cur.right, s.right);
             } else {
-                push(Rect(curLeft, top, curRight, bottom));
-                curLeft = r.left;
-                curRight = r.right;
+                out.push_back(cur);
+                cur = s;
             }
         };
-        while (p1 != p1End && p2 != p2End) {
-            if (p1->m_data.left < p2->m_data.left) {
-                take(p1->m_data);
-                p1 = p1->m_pNext;
-            } else {
-                take(p2->m_data);
-                p2 = p2->m_pNext;
-            }
+        std::size_t i = 0, j = 0;
+        while (i < s1.size() && j < s2.size()) {
+            if (s1[i].left < s2[j].left)
+                take(s1[i++]);
+            else
+                take(s2[j++]);
         }
-        for (; p1 != p1End; p1 = p1->m_pNext)
-            take(p1->m_data);
-        for (; p2 != p2End; p2 = p2->m_pNext)
-            take(p2->m_data);
+        for (; i < s1.size(); ++i)
+            take(s1[i]);
+        for (; j < s2.size(); ++j)
+            take(s2[j]);
         if (have)
-            push(Rect(curLeft, top, curRight, bottom));
+            out.push_back(cur);
     }
 
-    void intersectionSpans(Item const* p1, Item const* p1End, Item const* p2, Item const* p2End,
-                           std::int32_t top, std::int32_t bottom)
+    void intersectionSpans(Spans const& s1, Spans const& s2)
     {
-        while (p1 != p1End && p2 != p2End) {
-            std::int32_t const left = std::max(p1->m_data.left, p2->m_data.left);
-            std::int32_t const right = std::min(p1->m_data.right, p2->m_data.right);
+        Spans& out = band();
+        std::size_t i = 0, j = 0;
+        while (i < s1.size() && j < s2.size()) {
+            std::int32_t const left = std::max(s1[i].left, s2[j].left);
+            std::int32_t const right = std::min(s1[i].right, s2[j].right);
             if (left < right)
-                push(Rect(left, top, right, bottom));
-            if (p1->m_data.right < p2->m_data.right) {
-                p1 = p1->m_pNext;
-            } else if (p2->m_data.right < p1->m_data.right) {
-                p2 = p2->m_pNext;
+                out.push_back({left, right});
+            if (s1[i].right < s2[j].right) {
+                ++i;
+            } else if (s2[j].right < s1[i].right) {
+                ++j;
             } else {
-                p1 = p1->m_pNext;
-                p2 = p2->m_pNext;
+                ++i;
+                ++j;
             }
         }
     }
 
     Region& m_out;
     Item* m_pSpare;
-    Item* m_pPreviousBand = nullptr; // the last band written
-    Item* m_pLastBefore = nullptr;   // the last item before the band being written
+    Spans m_spans[2];
+    int m_pending = 0; // which of m_spans holds the pending band
+    std::int32_t m_pendingTop = 0;
+    std::int32_t m_pendingBottom = INT32_MIN;
     std::int32_t m_minLeft = INT32_MAX;
     std::int32_t m_maxRight = INT32_MIN;
 };
@@ -410,50 +462,41 @@ void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRu
                        bool keepB, Item* spare)
 {
     BandWriter writer(out, spare);
-    Item tmpA{nullptr, nullptr, a.m_extents};
-    Item tmpB{nullptr, nullptr, b.m_extents};
-    Item const* r1 = a.m_list.m_pFirst ? a.m_list.m_pFirst : &tmpA;
-    Item const* r2 = b.m_list.m_pFirst ? b.m_list.m_pFirst : &tmpB;
+    Item const tmpA{nullptr, nullptr, a.m_extents};
+    Item const tmpB{nullptr, nullptr, b.m_extents};
+    tOperandBand b1, b2;
+    bool have1 = b1.read(a.m_list.m_pFirst ? a.m_list.m_pFirst : &tmpA);
+    bool have2 = b2.read(b.m_list.m_pFirst ? b.m_list.m_pFirst : &tmpB);
 
-    std::int32_t ybot = std::min(r1->m_data.top, r2->m_data.top);
-    // The ends of the current bands, found again only when a band advances
-    // (a band of one operand may meet many bands of the other).
-    Item const* r1End = bandEnd(r1);
-    Item const* r2End = bandEnd(r2);
-    while (r1 && r2) {
+    std::int32_t ybot = std::min(b1.top, b2.top);
+    while (have1 && have2) {
         std::int32_t ytop;
-        if (r1->m_data.top < r2->m_data.top) {
+        if (b1.top < b2.top) {
             if (keepA)
-                writer.keepAbove(r1, r1End, ybot, r2->m_data.top);
-            ytop = r2->m_data.top;
-        } else if (r2->m_data.top < r1->m_data.top) {
+                writer.keep(b1.spans, std::max(b1.top, ybot), std::min(b1.bottom, b2.top));
+            ytop = b2.top;
+        } else if (b2.top < b1.top) {
             if (keepB)
-                writer.keepAbove(r2, r2End, ybot, r1->m_data.top);
-            ytop = r1->m_data.top;
+                writer.keep(b2.spans, std::max(b2.top, ybot), std::min(b2.bottom, b1.top));
+            ytop = b1.top;
         } else {
-            ytop = r1->m_data.top;
+            ytop = b1.top;
         }
 
-        ybot = std::min(r1->m_data.bottom, r2->m_data.bottom);
+        ybot = std::min(b1.bottom, b2.bottom);
         if (ybot > ytop)
-            writer.overlap(rule, r1, r1End, r2, r2End, ytop, ybot);
+            writer.overlap(rule, b1.spans, b2.spans, ytop, ybot);
 
-        if (r1->m_data.bottom == ybot) {
-            r1 = r1End;
-            if (r1)
-                r1End = bandEnd(r1);
-        }
-        if (r2->m_data.bottom == ybot) {
-            r2 = r2End;
-            if (r2)
-                r2End = bandEnd(r2);
-        }
+        if (b1.bottom == ybot)
+            have1 = b1.read(b1.next);
+        if (b2.bottom == ybot)
+            have2 = b2.read(b2.next);
     }
 
-    if (r1 && keepA)
-        writer.keepRest(r1, ybot);
-    else if (r2 && keepB)
-        writer.keepRest(r2, ybot);
+    if (have1 && keepA)
+        writer.keepRest(b1, ybot);
+    else if (have2 && keepB)
+        writer.keepRest(b2, ybot);
     writer.finish();
 }
 

@@ -396,6 +396,34 @@ TEST_P(RowPairs, EveryLengthAndOffset)
     }
 }
 
+// Glyph coverage over every row length from 0 to 40 (the last pixels of a row
+// take another path than groups of four), with runs of zero coverage.
+TEST(CoverageRow, MatchesTheFormulaForEveryLength)
+{
+    std::mt19937 random(99);
+    for (int n = 0; n <= 40; ++n) {
+        std::vector<std::uint32_t> row(48), before;
+        std::vector<std::uint8_t> coverage(48);
+        for (int i = 0; i < 48; ++i) {
+            row[i] = random();
+            coverage[i] = (random() % 3 == 0) ? 0 : std::uint8_t(random());
+        }
+        before = row;
+        const std::uint32_t colour = random();
+        DETAIL::coverageRow(row.data(), coverage.data(), n, colour);
+        for (int i = 0; i < 48; ++i) {
+            std::uint32_t expected = before[i];
+            if (i < n) {
+                const std::uint32_t t = coverage[i] * (colour >> 24) / 255;
+                expected = perChannel(std::min((before[i] >> 24) + t, 255u), [&](int c) {
+                    return (ch(before[i], c) * (256 - t) + ch(colour, c) * t) >> 8;
+                });
+            }
+            ASSERT_EQ(row[i], expected) << "length " << n << ", pixel " << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachKernelSet, RowPairs,
                          ::testing::Values(DETAIL::kRowKernelsPortable, DETAIL::kRowKernelsSSE2,
                                            DETAIL::kRowKernelsAVX2),
