@@ -228,6 +228,19 @@ void dye(uint32_t* dst, uint32_t const* mask, int n, uint32_t colour)
     }
 }
 
+void coverage(uint32_t* dst, uint8_t const* coverage, int n, uint32_t colour)
+{
+    const uint32_t a = colour >> 24;
+    for (int k = 0; k < n; ++k) {
+        const uint32_t t = div255(coverage[k] * a);
+        const uint32_t d = dst[k];
+        auto mix = [&](int shift) {
+            return (channel(d, shift) * (256 - t) + channel(colour, shift) * t) >> 8;
+        };
+        dst[k] = pack(std::min<uint32_t>((d >> 24) + t, 255), mix(16), mix(8), mix(0));
+    }
+}
+
 } // namespace portable
 
 #if QDQ7_PIXEL_SSE2
@@ -261,12 +274,32 @@ struct Vec128
     static bool allEqual32(R a, R b) { return _mm_movemask_epi8(eq32(a, b)) == 0xFFFF; }
     // Each pixel's alpha lane copied into its four lanes.
     static R alphaLanes(R x16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x16, 0xFF), 0xFF); }
+    static R splat64(uint64_t v) { return _mm_set1_epi64x(std::int64_t(v)); }
+    // kPixels coverage bytes, each in the alpha byte of its pixel.
+    static R coverageInAlpha(uint8_t const* c)
+    {
+        uint32_t four;
+        std::memcpy(&four, c, 4);
+        const R bytes = _mm_cvtsi32_si128(int(four));
+        return _mm_slli_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero()), zero()), 24);
+    }
+    static bool noCoverage(uint8_t const* c)
+    {
+        uint32_t four;
+        std::memcpy(&four, c, 4);
+        return four == 0;
+    }
 };
 
 namespace sse2 {
 using V = Vec128;
 namespace Tail = portable;
 #include "PixelRowKernels.inc"
+
+void coverageTail(uint32_t* dst, uint8_t const* coverage, int n, uint32_t colour)
+{
+    portable::coverage(dst, coverage, n, colour);
+}
 } // namespace sse2
 #endif
 
@@ -308,12 +341,46 @@ struct Vec256
     static R eq32(R a, R b) { return _mm256_cmpeq_epi32(a, b); }
     static bool allEqual32(R a, R b) { return _mm256_movemask_epi8(eq32(a, b)) == -1; }
     static R alphaLanes(R x16) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x16, 0xFF), 0xFF); }
+    static R splat64(uint64_t v) { return _mm256_set1_epi64x(std::int64_t(v)); }
+    static R coverageInAlpha(uint8_t const* c)
+    {
+        return _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(c))),
+                                 24);
+    }
+    static bool noCoverage(uint8_t const* c)
+    {
+        uint64_t eight;
+        std::memcpy(&eight, c, 8);
+        return eight == 0;
+    }
 };
 
 namespace avx2 {
 using V = Vec256;
 namespace Tail = sse2;
 #include "PixelRowKernels.inc"
+
+// The last one to seven pixels as one group, through masked loads and stores
+// (no bytes outside the row are touched).
+void coverageTail(uint32_t* dst, uint8_t const* coverage, int n, uint32_t colour)
+{
+    if (n <= 0) {
+        return;
+    }
+    uint64_t weights = 0;
+    for (int i = 0; i < n; ++i) {
+        weights |= uint64_t(coverage[i]) << (8 * i);
+    }
+    if (weights == 0) {
+        return;
+    }
+    const tLanes c{};
+    const R first = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const R x = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_set_epi64x(0, std::int64_t(weights))), 24);
+    const R d = _mm256_maskload_epi32(reinterpret_cast<int const*>(dst), first);
+    const R mixed = coverageGroup(x, d, V::lo(V::splat32(colour)), V::splat16(uint16_t(colour >> 24)), c);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), first, mixed);
+}
 } // namespace avx2
 
 #if defined(__clang__)
@@ -330,15 +397,18 @@ struct tRowKernels
     void (*copyOver)(uint32_t*, uint32_t const*, int);
     void (*blend)(uint32_t*, uint32_t const*, int);
     void (*dye)(uint32_t*, uint32_t const*, int, uint32_t);
+    void (*coverage)(uint32_t*, uint8_t const*, int, uint32_t);
 };
 
 constexpr tRowKernels s_portableKernels{portable::store, portable::plotOver, portable::copyOver,
-                                        portable::blend, portable::dye};
+                                        portable::blend, portable::dye,      portable::coverage};
 #if QDQ7_PIXEL_SSE2
-constexpr tRowKernels s_sse2Kernels{sse2::store, sse2::plotOver, sse2::copyOver, sse2::blend, sse2::dye};
+constexpr tRowKernels s_sse2Kernels{sse2::store, sse2::plotOver, sse2::copyOver,
+                                    sse2::blend, sse2::dye,      sse2::coverage};
 #endif
 #if QDQ7_PIXEL_AVX2
-constexpr tRowKernels s_avx2Kernels{avx2::store, avx2::plotOver, avx2::copyOver, avx2::blend, avx2::dye};
+constexpr tRowKernels s_avx2Kernels{avx2::store, avx2::plotOver, avx2::copyOver,
+                                    avx2::blend, avx2::dye,      avx2::coverage};
 #endif
 
 // The baseline until the choice at start (and for anything painted before it).
@@ -448,63 +518,7 @@ void dyeRow(uint32_t* dst, uint32_t const* mask, int n, uint32_t dye)
 
 void coverageRow(uint32_t* dst, uint8_t const* coverage, int n, uint32_t colour)
 {
-    const uint32_t a = colour >> 24;
-#if QDQ7_PIXEL_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
-    const __m128i alpha = _mm_set1_epi16(short(a));
-    const __m128i full = _mm_set1_epi16(256);
-    const sse2::tLanes lanes{};
-    // Four pixels; a coverage of 0 leaves a pixel as it is, so four of them
-    // are skipped.
-    auto four = [&](uint32_t* d4, uint8_t const* c4) {
-        uint32_t c;
-        std::memcpy(&c, c4, 4);
-        if (c == 0) {
-            return;
-        }
-        // t of the four pixels in lanes 0..3, then each spread over its channels.
-        const __m128i t =
-            sse2::div255(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero), alpha), lanes);
-        const __m128i pairs = _mm_unpacklo_epi16(t, t);
-        const __m128i tLo = _mm_unpacklo_epi32(pairs, pairs);
-        const __m128i tHi = _mm_unpackhi_epi32(pairs, pairs);
-        const __m128i d = Vec128::load(d4);
-        auto mix = [&](__m128i d16, __m128i t16) {
-            return _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, t16)), _mm_mullo_epi16(colour16, t16)),
-                8);
-        };
-        const __m128i mixed =
-            _mm_packus_epi16(mix(_mm_unpacklo_epi8(d, zero), tLo), mix(_mm_unpackhi_epi8(d, zero), tHi));
-        const __m128i tAlpha = _mm_slli_epi32(_mm_unpacklo_epi16(t, zero), 24);
-        const __m128i outAlpha = _mm_adds_epu8(_mm_and_si128(d, lanes.alphaMask), tAlpha);
-        Vec128::store(d4, _mm_or_si128(_mm_andnot_si128(lanes.alphaMask, mixed), outAlpha));
-    };
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        four(dst + k, coverage + k);
-    }
-    // The last one to three pixels through a copy, their coverage padded
-    // with 0 (glyph rows are short, so this saves the per-pixel form).
-    if (k < n) {
-        uint32_t d4[4] = {};
-        uint8_t c4[4] = {};
-        std::memcpy(d4, dst + k, std::size_t(n - k) * 4);
-        std::memcpy(c4, coverage + k, std::size_t(n - k));
-        four(d4, c4);
-        std::memcpy(dst + k, d4, std::size_t(n - k) * 4);
-    }
-#else
-    for (int k = 0; k < n; ++k) {
-        const uint32_t t = div255(coverage[k] * a);
-        const uint32_t d = dst[k];
-        auto mix = [&](int shift) {
-            return (channel(d, shift) * (256 - t) + channel(colour, shift) * t) >> 8;
-        };
-        dst[k] = pack(std::min<uint32_t>((d >> 24) + t, 255), mix(16), mix(8), mix(0));
-    }
-#endif
+    s_kernels->coverage(dst, coverage, n, colour);
 }
 
 void invertRow(uint32_t* dst, int n)

@@ -397,19 +397,19 @@ TEST_P(RowPairs, EveryLengthAndOffset)
 }
 
 // Glyph coverage over every row length from 0 to 40 (the last pixels of a row
-// take another path than groups of four), with runs of zero coverage.
-TEST(CoverageRow, MatchesTheFormulaForEveryLength)
+// take another path than whole vector groups), with runs of nine pixels
+// without coverage.
+TEST_P(RowPairs, CoverageMatchesTheFormulaForEveryLength)
 {
-    std::mt19937 random(99);
     for (int n = 0; n <= 40; ++n) {
         std::vector<std::uint32_t> row(48), before;
         std::vector<std::uint8_t> coverage(48);
         for (int i = 0; i < 48; ++i) {
-            row[i] = random();
-            coverage[i] = (random() % 3 == 0) ? 0 : std::uint8_t(random());
+            row[i] = m_random();
+            coverage[i] = ((i + n) / 9) % 2 == 0 ? 0 : std::uint8_t(m_random());
         }
         before = row;
-        const std::uint32_t colour = random();
+        const std::uint32_t colour = m_random();
         DETAIL::coverageRow(row.data(), coverage.data(), n, colour);
         for (int i = 0; i < 48; ++i) {
             std::uint32_t expected = before[i];
