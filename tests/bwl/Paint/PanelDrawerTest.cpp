@@ -6,8 +6,12 @@
 #include "../Controls/ControlsFixture.h"
 #include "PixelCheck.h"
 
+#include "BWL/Controls/Button.h"
 #include "BWL/Controls/Label.h"
+#include "BWL/Controls/MultilineLabel.h"
+#include "BWL/Layout/Bar.h"
 #include "BWL/Paint/BackgroundDrawingCanvas.h"
+#include "UIA/InputEvents.h"
 
 #include <optional>
 
@@ -135,6 +139,15 @@ protected:
         pane->paint(canvas, GP::Region(), BWL::Pane::kPaintAll);
     }
 
+    // The pane's area in device pixels, all transparent.
+    UIA::Picture blank() const
+    {
+        UIA::Picture picture;
+        picture.setSize(pane->getSize().x * scale, pane->getSize().y * scale);
+        picture.clear(0);
+        return picture;
+    }
+
     int scale = 1;
     BWL::BackgroundDrawingCanvas canvas;
 };
@@ -151,7 +164,9 @@ TEST_P(PanelPaint, TheStandardLookFollowsTheStylesheet)
              "Label#parent { background-color: #202080; background-border-color: #FFFF00; }\n"
              "Label#after { background-border-color: #FFFF00; draw_foreground: true; }\n"
              "Label#kid { background-color: #00C000; }\n"
-             "Label#cut { background-color: #C000C0; }\n");
+             "Label#cut { background-color: #C000C0; }\n"
+             "Bar { background-color: #0000C0; background-border-color: #FFFF00; dye-mask: url('mask.tga'); "
+             "dye-color: #00C000; }\n");
     auto fill = label("fill", {2, 2, 20, 12});
     auto outline = label("outline", {24, 2, 20, 12});
     auto slice = label("slice", {46, 2, 30, 20});
@@ -164,6 +179,12 @@ TEST_P(PanelPaint, TheStandardLookFollowsTheStylesheet)
     auto cut = label("cut", {15, 15, 10, 10}, parent.get());
     auto after = label("after", {46, 26, 20, 20});
     auto kid2 = label("kid", {0, 0, 10, 10}, after.get());
+    auto bar = std::make_shared<BWL::Bar>();
+    bar->style(BWL::kAlignBottom, nullptr);
+    bar->setMinSize({0, 0});
+    bar->setPos({68, 26});
+    bar->setSize({10, 20});
+    root->insertChildWidget(bar, "bar");
     paint();
 
     // A picture that is not stretched fixes the widget's size.
@@ -193,6 +214,8 @@ TEST_P(PanelPaint, TheStandardLookFollowsTheStylesheet)
     e.box(*cut, kPurple, 0);
     e.box(*kid2, kGreen, 0);
     e.box(*after, 0, kYellow); // painted after its child, over it
+    e.box(*bar, kBlue, kYellow);
+    e.area(*bar, device(GP::Rect(68, 26, 70, 30), s), kGreen);
     EXPECT_TRUE(pixelsAre(canvas.getPicture(), [&](int x, int y) { return e.at(x, y); }));
 }
 
@@ -211,9 +234,7 @@ TEST_P(PanelPaint, TextIsDrawnInTheInnerBoxAlignedMovedAndClipped)
     paint();
 
     UIA::Font const& font = defaultFont(float(scale));
-    UIA::Picture expected;
-    expected.setSize(80 * scale, 50 * scale);
-    expected.clear(0);
+    UIA::Picture expected = blank();
     struct tText
     {
         BWL::Widget const* widget;
@@ -235,6 +256,101 @@ TEST_P(PanelPaint, TextIsDrawnInTheInnerBoxAlignedMovedAndClipped)
         expected.resetClipRect();
     }
     EXPECT_TRUE(pixelsAre(canvas.getPicture(), [&](int x, int y) { return expected.getPixel(x, y); }));
+}
+
+// Lines of a MultilineLabel: each in a rectangle as wide as the inner width
+// from the label's left edge, one line step high, below the previous one;
+// the last line that fits ends in ".." when more follow.
+TEST_P(PanelPaint, WrappedLinesArePlacedAlignedAndCutWithDots)
+{
+    useSheet("MultilineLabel { background-color: #000000; foreground-color: #FFFFFF; margin: 2; "
+             "line-spacing: 1; }\n"
+             "MultilineLabel#right { horizontal-alignment: right; vertical-alignment: center; }\n");
+    pane->setSize({120, 80});
+    int const d = lineHeight(float(scale)) + 1;
+    int const w = widthOf("three", float(scale));
+    struct tCase
+    {
+        char const* name;
+        Placement at;
+        unsigned alignment;
+        int offset;                     // of the first line below the margin
+        std::vector<std::string> lines; // as drawn
+    };
+    // Three lines; "cut" has room for two, so its second line ends in dots.
+    int const cutHeight = 4 + 2 * d + 2;
+    int const tallHeight = 4 + 3 * d + 9;
+    std::vector<tCase> const cases = {
+        {"cut", {2, 2, w + 4, cutHeight}, BWL::kAlignLeft | BWL::kAlignTop, 0, {"one ", "two .."}},
+        {"right", {w + 10, 2, w + 4, tallHeight}, BWL::kAlignRight | BWL::kAlignTop, (tallHeight - 4 - 3 * d) / 2,
+         {"one ", "two ", "three"}},
+    };
+    for (tCase const& c : cases) {
+        auto label = std::make_shared<BWL::MultilineLabel>();
+        label->setPos({c.at.x, c.at.y});
+        label->setSize({c.at.w, c.at.h});
+        root->insertChildWidget(label, c.name);
+        label->setText("one two three");
+    }
+    paint();
+
+    UIA::Font const& font = defaultFont(float(scale));
+    UIA::Picture expected = blank();
+    for (tCase const& c : cases) {
+        GP::Rect const clip = device(GP::Rect(c.at.x, c.at.y, c.at.x + c.at.w, c.at.y + c.at.h), scale);
+        expected.fillAreaUC(clip.left, clip.top, clip.width(), clip.height(), 0xFF000000);
+        expected.setClipRect(clip);
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            int const top = c.at.y + 2 + c.offset + int(i) * d;
+            GP::Rect const line(c.at.x, top, c.at.x + c.at.w - 4, top + d);
+            font.renderTextMultiline(expected, device(line, scale), c.lines[i], kWhite,
+                                     UIA::Font::eAlignment(c.alignment), 0);
+        }
+        expected.resetClipRect();
+    }
+    EXPECT_TRUE(pixelsAre(canvas.getPicture(), [&](int x, int y) { return expected.getPixel(x, y); }));
+}
+
+// Hovering a button changes its look through the stylesheet's "over" state:
+// only its rectangle is collected and repainted, the rest of the picture
+// stays as it was.
+TEST_P(PanelPaint, AHoveredButtonAloneIsRepaintedInItsOverLook)
+{
+    useSheet("Button { background-color: #404040; background-border-color: #FFFFFF; }\n"
+             "Button:over { background-color: #C0C0C0; }\n"
+             "Label { background-color: #00C000; }\n");
+    std::vector<std::shared_ptr<BWL::Button>> buttons;
+    for (int i = 0; i < 3; ++i) {
+        auto button = std::make_shared<BWL::Button>();
+        button->style("", nullptr);
+        button->setPos({4 + 25 * i, 4});
+        button->setSize({20, 18});
+        root->insertChildWidget(button, "button");
+        buttons.push_back(button);
+    }
+    auto under = label("under", {4, 26, 70, 18});
+    paint();
+    UIA::Picture const& picture = canvas.getPicture();
+    int const width = picture.getWidth();
+    std::vector<std::uint32_t> const before(picture.getPixels(),
+                                            picture.getPixels() + std::size_t(width) * picture.getHeight());
+
+    UIA::MouseEventData move;
+    move.position = {35, 10};
+    pane->onMouse(UIA::kEventMouseMove, &move);
+    GP::Region const region = update();
+    GP::Rect const hovered = buttons[1]->getWindowRect();
+    EXPECT_EQ(region, GP::Region(hovered));
+    pane->paint(canvas, region, BWL::Pane::kPaintAll);
+
+    int const s = scale;
+    Expected e;
+    e.scale = s;
+    e.layers.push_back({GP::Rect(0, 0, 80 * s, 50 * s), [&](int x, int y) { return before[std::size_t(y) * width + x]; }});
+    e.box(*buttons[1], 0xFFC0C0C0, kWhite);
+    EXPECT_TRUE(pixelsAre(canvas.getPicture(), [&](int x, int y) { return e.at(x, y); }));
+    // The first paint had the plain look everywhere.
+    EXPECT_EQ(before[std::size_t((hovered.top + 5) * s) * width + (hovered.left + 5) * s], 0xFF404040u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scale, PanelPaint, ::testing::Values(1, 2),

@@ -133,10 +133,7 @@ Button& Button::style(std::string const& text, char const* styleName)
     setCanOver(true);
     setPainter([](Button const& button, PaintContext& context) {
         PanelDrawer const& drawer = button.getDrawer();
-        GP::Point const size = button.getSize();
-        GP::Rect const whole(0, 0, size.x, size.y);
-        drawer.drawPanelRect(button, whole, DrawingCache::eBackground, context);
-        drawer.drawDyeMask(button, whole, context);
+        drawer.drawPanelItem(button, context);
         drawer.drawTextItemInRect(button, button.getText(), PanelDrawer::getInnerBox(button), context,
                                   button.getRotation());
     });

@@ -85,10 +85,12 @@ bool MultilineText::canLineBreakAt(iterator p) const
 
 int MultilineText::measure(std::size_t from, std::size_t to) const
 {
-    if (to <= from)
-        return 0;
-    UIA::Font const* font = m_drawer.getFont(*this);
-    if (!font)
+    return measure(m_drawer.getFont(*this), from, to);
+}
+
+int MultilineText::measure(UIA::Font const* font, std::size_t from, std::size_t to) const
+{
+    if (to <= from || !font)
         return 0;
     int const device = font->getStringWidth(m_text.data() + from, int(to - from));
     return int(std::lround(float(device) / getBackingScaleFactor()));
@@ -99,6 +101,7 @@ void MultilineText::updateLineBreaks()
     if (!getPane())
         return;
     int const available = getSize().x - getMargin().left - getMargin().right;
+    UIA::Font const* font = m_drawer.getFont(*this);
     m_lines.assign(1, 0);
     std::size_t candidate = 0;
     for (iterator p = begin(); !p.atEnd(); ++p) {
@@ -108,7 +111,7 @@ void MultilineText::updateLineBreaks()
         if (c == U'\n') {
             m_lines.push_back(after.offset());
             candidate = after.offset();
-        } else if (measure(m_lines.back(), after.offset()) > available) {
+        } else if (measure(font, m_lines.back(), after.offset()) > available) {
             if (candidate == m_lines.back()) {
                 // Nowhere to break: the character begins a new line.
                 m_lines.push_back(p.offset());

@@ -49,6 +49,7 @@ void Bar::setArrangedHeight(int height)
 Bar& Bar::style(eWidgetAlignment alignment, char const* style)
 {
     setAlignment(alignment);
+    setPainter([](Bar const& bar, PaintContext& context) { bar.getDrawer().drawPanelItem(bar, context); });
     setInvalid(0);
     styleDefault(style);
     return *this;

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+namespace BV::UIA {
+class Font;
+}
+
 namespace BV::BWL::DETAIL {
 
 class MultilineText : public WidgetTemplate<MultilineText>
@@ -86,8 +90,10 @@ public:
     PanelDrawer const& getDrawer() const noexcept { return m_drawer; }
 
 protected:
-    // The logical width of the bytes [from, to) in the drawer's font.
+    // The logical width of the bytes [from, to) in the drawer's font (or the
+    // font given, already at the widget's scale).
     int measure(std::size_t from, std::size_t to) const;
+    int measure(UIA::Font const* font, std::size_t from, std::size_t to) const;
     void readLineSpacing();
 
     PanelDrawer m_drawer;

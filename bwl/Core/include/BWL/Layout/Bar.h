@@ -9,6 +9,7 @@
 // length too (styleLengthSum); one child can be made flexible, taking the
 // length the others leave.
 
+#include "BWL/Paint/PanelDrawer.h"
 #include "BWL/Tree/WidgetTemplate.h"
 
 #include <functional>
@@ -31,8 +32,9 @@ public:
     void setArrangedWidth(int width) override;
     void setArrangedHeight(int height) override;
 
-    // Sets the direction (a change asks for a new layout), repaints and takes
-    // the style class with the widget's defaults.
+    // Sets the direction (a change asks for a new layout), installs the bar's
+    // painter (the background panel and the dye mask over the whole bar),
+    // repaints and takes the style class with the widget's defaults.
     Bar& style(eWidgetAlignment alignment, char const* style);
     // The breadth follows the widest (or highest) child, at the start of every
     // arrangement and again after the children were aligned.
@@ -54,6 +56,8 @@ public:
     void setFlexibleElement(int index);
     bool hasBreadthFunction() const noexcept { return static_cast<bool>(m_breadthFunction); }
     bool isLengthAuto() const noexcept { return m_lengthAuto; }
+    PanelDrawer& getDrawer() noexcept { return m_drawer; }
+    PanelDrawer const& getDrawer() const noexcept { return m_drawer; }
 
 protected:
     // --- the stylesheet's side (src/Layout/BarStyle.cpp) ----------------------
@@ -77,6 +81,7 @@ private:
     int m_flexibleElement = -1;
     BreadthFunction m_breadthFunction;
     bool m_lengthAuto = false;
+    PanelDrawer m_drawer;
 };
 
 } // namespace BV::BWL
