@@ -13,6 +13,7 @@
 #include "BWL/Paint/BackgroundDrawingCanvas.h"
 #include "UIA/InputEvents.h"
 
+#include <map>
 #include <optional>
 
 namespace bwltest {
@@ -256,6 +257,51 @@ TEST_P(PanelPaint, TextIsDrawnInTheInnerBoxAlignedMovedAndClipped)
         expected.resetClipRect();
     }
     EXPECT_TRUE(pixelsAre(canvas.getPicture(), [&](int x, int y) { return expected.getPixel(x, y); }));
+}
+
+// The room a text has is its rectangle's length in the text's direction less
+// the text displacement, in device pixels; the string cropper (or the
+// cropping function that replaces it) shortens the text to it. A label
+// without foreground colour draws no text and crops nothing.
+TEST_P(PanelPaint, TextIsCroppedToTheRoomLeftInItsDirection)
+{
+    useSheet("Label { background-color: #000000; foreground-color: #FFFFFF; margin: 3; }\n"
+             "Label#moved { foreground-relative-left: 5; foreground-relative-top: 4; }\n"
+             "Label#silent { foreground-color: no; }\n");
+    std::string const text = "Installed Firmware Revision";
+    auto cropped = label("cropped", {2, 2, 60, 18});
+    auto moved = label("moved", {2, 22, 60, 18});
+    auto turned = label("turned", {66, 2, 12, 46});
+    auto silent = label("silent", {2, 42, 60, 8});
+    cropped->getDrawer().getStringCropper() = UIA::StringCropper(UIA::StringCropper::kCropAppend, "...");
+    turned->setRotation(BWL::kTextRotated90);
+    std::map<std::string, int> rooms;
+    for (auto const& l : {moved, turned, silent}) {
+        l->getDrawer().setTextCropper([&rooms, name = l->getName().string()](std::string const& t, UIA::Font const&,
+                                                                               int room) {
+            rooms[name] = room;
+            return t;
+        });
+        l->setText(text);
+    }
+    cropped->setText(text);
+    paint();
+
+    int const s = scale;
+    EXPECT_EQ(rooms, (std::map<std::string, int>{{"moved", (54 - 5) * s}, {"turned", 40 * s}}));
+
+    UIA::Font const& font = defaultFont(float(s));
+    std::string const shortened = UIA::StringCropper(UIA::StringCropper::kCropAppend, "...").cropString(text, font, 54 * s);
+    EXPECT_LT(shortened.size(), text.size());
+    UIA::Picture expected = blank();
+    GP::Rect const clip = device(cropped->getClipRect(), s);
+    expected.fillAreaUC(clip.left, clip.top, clip.width(), clip.height(), 0xFF000000);
+    font.renderTextMultiline(expected, device(cropped->getInnerRect(), s), shortened, kWhite,
+                             UIA::Font::eAlignment(BWL::kAlignLeft | BWL::kAlignCenter), 0);
+    UIA::Picture const& painted = canvas.getPicture();
+    EXPECT_TRUE(pixelsAre(painted, [&](int x, int y) {
+        return clip.contains(GP::Point(x, y)) ? expected.getPixel(x, y) : painted.getPixel(x, y);
+    }));
 }
 
 // Lines of a MultilineLabel: each in a rectangle as wide as the inner width
