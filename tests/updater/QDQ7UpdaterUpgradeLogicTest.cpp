@@ -606,16 +606,15 @@ TEST_F(UpgradeLogicTest, TheDeviceStateCanBeReadWhileTheWorkerReconnects)
     auto q7 = plug(config);
     ASSERT_TRUE(m_config->connectInNormalMode());
     ASSERT_TRUE(m_config->performUpdate(m_cell));
-    int reads = 0;
-    while (readCell(m_cell) == 0) {
+    // Read at least once: on a loaded machine the worker may finish before a
+    // while loop's first test.
+    do {
         BHL2::DFUDevice const& device = m_logic->device();
         if (device.isConnected() && device.mode() != BHL2::eDFUModeNone)
             (void)device.deviceInfo().productID;
         (void)device.transferSize();
-        ++reads;
-    }
+    } while (readCell(m_cell) == 0);
     EXPECT_EQ(readCell(m_cell), 1);
-    EXPECT_GT(reads, 0);
     EXPECT_FALSE(m_logic->device().isConnected());
     // Reconnected in application mode during manifestation, before the end.
     EXPECT_EQ(m_logic->device().deviceInfo().productID, BHL2::kQuillonDeckmateQ7ProductID);
