@@ -344,7 +344,7 @@ TEST_P(PanelPaint, WrappedLinesArePlacedAlignedAndCutWithDots)
     UIA::Picture expected = blank();
     for (tCase const& c : cases) {
         GP::Rect const clip = device(GP::Rect(c.at.x, c.at.y, c.at.x + c.at.w, c.at.y + c.at.h), scale);
-        expected.fillAreaUC(clip.left, clip.top, clip.width(), clip.height(), 0xFF000000);
+        expected.fillArea(clip.left, clip.top, clip.width(), clip.height(), 0xFF000000);
         expected.setClipRect(clip);
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             int const top = c.at.y + 2 + c.offset + int(i) * d;
