@@ -104,7 +104,8 @@ void expectLooksLikeGolden(UpdaterRun& run, tWidgetMap const& map, std::string c
     else
         ADD_FAILURE() << name << " at scale " << s << ": " << d.pixels << " pixels differ from " << golden
                       << " within (" << d.bounds.x << ", " << d.bounds.y << ") " << d.bounds.width << " x "
-                      << d.bounds.height << "; the window as seen: " << seen;
+                      << d.bounds.height << "; the window as seen: " << seen
+                      << " (when the look changed on purpose, scripts/update-goldens writes the goldens anew)";
 }
 
 class UpdaterDisplayTest : public testing::Test

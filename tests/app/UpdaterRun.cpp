@@ -266,6 +266,8 @@ bool UpdaterRun::click(tWidgetMap const& map, std::string const& name)
 
 void UpdaterRun::movePointerAway()
 {
+    if (!m_x.isOpen())
+        return;
     xdotool({"mousemove", std::to_string(m_x.screenWidth() - 1), std::to_string(m_x.screenHeight() - 1)});
 }
 
