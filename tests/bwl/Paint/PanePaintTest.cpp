@@ -12,11 +12,6 @@ namespace {
 using BWL::Pane;
 
 constexpr std::uint32_t kRoot = 0xFF202020;
-constexpr std::uint32_t kRed = 0xFFC00000;
-constexpr std::uint32_t kGreen = 0xFF00C000;
-constexpr std::uint32_t kBlue = 0xFF0000C0;
-constexpr std::uint32_t kWhite = 0xFFFFFFFF;
-constexpr std::uint32_t kSentinel = 0xFF123456;
 
 class PanePaint : public PaneFixture, public ::testing::WithParamInterface<int>
 {};

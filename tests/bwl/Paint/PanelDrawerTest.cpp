@@ -21,14 +21,9 @@ namespace {
 
 using BWL::Label;
 
-constexpr std::uint32_t kRed = 0xFFC00000;
-constexpr std::uint32_t kGreen = 0xFF00C000;
-constexpr std::uint32_t kBlue = 0xFF0000C0;
-constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr std::uint32_t kYellow = 0xFFFFFF00;
 constexpr std::uint32_t kNavy = 0xFF202080;
 constexpr std::uint32_t kPurple = 0xFFC000C0;
-constexpr std::uint32_t kSentinel = 0xFF123456;
 
 // The nine areas of the nine-slice picture, row by row.
 constexpr std::uint32_t kSlice[9] = {0xFF100000, 0xFF200000, 0xFF300000, 0xFF400000, 0xFF500000,

@@ -18,6 +18,13 @@ using namespace BV;
 
 using PixelFunction = std::function<std::uint32_t(int x, int y)>;
 
+// Colours the painting tests share; kSentinel marks pixels nothing may paint.
+constexpr std::uint32_t kRed = 0xFFC00000;
+constexpr std::uint32_t kGreen = 0xFF00C000;
+constexpr std::uint32_t kBlue = 0xFF0000C0;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kSentinel = 0xFF123456;
+
 inline std::string hex(std::uint32_t v)
 {
     std::ostringstream s;

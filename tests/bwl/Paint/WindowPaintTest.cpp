@@ -16,8 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kRoot = 0xFF303030;
-constexpr std::uint32_t kRed = 0xFFC00000;
-constexpr std::uint32_t kGreen = 0xFF00C000;
 
 // Screen pixels are compared with the scene at the window's scale.
 ::testing::AssertionResult screenShows(UIA::HEADLESS::Screen const& screen, Scene const& scene, int scale)
