@@ -45,17 +45,66 @@ std::ostream& operator<<(std::ostream& out, tWire const& w)
     return out << w.name << "(" << w.wValue << "," << w.wLength << ")";
 }
 
+// What the library writes to the system log while this exists.
+class SystemLog
+{
+public:
+    SystemLog()
+    {
+        s_lines = &m_lines;
+        Logging::setSystemLogWriter([](Logging::Level, char const* text) { s_lines->emplace_back(text); });
+    }
+    ~SystemLog()
+    {
+        Logging::setSystemLogWriter(nullptr);
+        s_lines = nullptr;
+    }
+    SystemLog(SystemLog const&) = delete;
+    SystemLog& operator=(SystemLog const&) = delete;
+
+    std::vector<std::string> const& lines() const { return m_lines; }
+    void clear() { m_lines.clear(); }
+
+private:
+    static inline std::vector<std::string>* s_lines = nullptr;
+    std::vector<std::string> m_lines;
+};
+
 class DFUTest : public SimBusTest
 {
 protected:
-    // Plugs a controller and connects the device object to it in normal mode, as
-    // the upgrade logic does (the DFU-mode filter of the table, then P + 2).
+    // Plugs a controller and connects the device object to it as the upgrade
+    // logic does (the DFU-mode filter of the table, then P + 2). The controller
+    // of an earlier call is let go and unplugged first, so each row of a table
+    // starts with a fresh one.
     void start(Q7Config config = {})
     {
+        m_device.disconnect();
+        if (m_q7)
+            m_bus->unplug(m_q7);
         m_q7 = Q7Device::create(std::move(config));
         m_bus->plug(m_q7);
         connectFromTable();
     }
+
+    // A controller already in its loader (as an interrupted update leaves it),
+    // taking blocks of `transferSize` bytes.
+    static Q7Config inDFUMode(std::uint16_t transferSize)
+    {
+        Q7Config config;
+        config.startInDFUMode = true;
+        config.transferSize = transferSize;
+        return config;
+    }
+
+    // Downloads the first `length` bytes of m_image; the last status in m_status.
+    // (m_status is filled with a pattern first: a field the download leaves unset shows.)
+    bool writeImage(std::uint32_t length)
+    {
+        std::memset(&m_status, 0x55, sizeof m_status);
+        return m_device.writeImage(m_image.data(), length, m_status);
+    }
+    bool writeWholeImage() { return writeImage(static_cast<std::uint32_t>(m_image.size())); }
 
     bool connectFromTable() { return Testing::connectAsTheUpgradeLogic(m_device); }
 
@@ -81,6 +130,8 @@ protected:
 
     std::shared_ptr<Q7Device> m_q7;
     DFUDevice m_device;
+    Bytes m_image = q7Image(); // the controller's own firmware image
+    DFU::GetStatus m_status{};
 };
 
 } // namespace
@@ -115,12 +166,10 @@ TEST_F(DFUTest, FullUpdateWithDetachAndTolerantManifestation)
         EXPECT_EQ(total, Sim::kQ7ImageSize);
         progress.push_back(sent);
     });
-    Bytes const image = q7Image();
-    DFU::GetStatus status;
-    ASSERT_TRUE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
-    EXPECT_EQ(status.bStatus, DFU::OK);
-    EXPECT_EQ(status.bState, DFU::dfuIDLE);
-    EXPECT_EQ(m_q7->receivedImage(), image);
+    ASSERT_TRUE(writeWholeImage());
+    EXPECT_EQ(m_status.bStatus, DFU::OK);
+    EXPECT_EQ(m_status.bState, DFU::dfuIDLE);
+    EXPECT_EQ(m_q7->receivedImage(), m_image);
     ASSERT_EQ(progress.size(), 96u);
     EXPECT_EQ(progress.back(), Sim::kQ7ImageSize);
     // One 5 ms poll per block (capped at 1000 ms), then three 1 s manifestation periods.
@@ -179,11 +228,9 @@ TEST_F(DFUTest, XMOSVariantWithNonTolerantManifestation)
     ASSERT_EQ(m_device.mode(), eDFUModeAPP);
     ASSERT_TRUE(resetIntoUpdateMode());
     clearWaits();
-    Bytes const image = q7Image();
-    DFU::GetStatus status;
-    ASSERT_TRUE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
-    EXPECT_EQ(status.bStatus, DFU::OK);
-    EXPECT_EQ(status.bState, DFU::dfuMANIFEST_WAIT_RESET);
+    ASSERT_TRUE(writeWholeImage());
+    EXPECT_EQ(m_status.bStatus, DFU::OK);
+    EXPECT_EQ(m_status.bState, DFU::dfuMANIFEST_WAIT_RESET);
     // The device came back in normal mode and the object follows it there.
     EXPECT_TRUE(m_device.isConnected());
     EXPECT_EQ(m_device.mode(), eDFUModeAPP);
@@ -244,17 +291,16 @@ TEST_F(DFUTest, ReconnectRefusesAnotherSerialAndAnAbsentDevice)
         {"comes back too late", [](Q7Config& c) { c.reenumerationDelay = std::chrono::hours(1); }},
     };
     for (auto const& c : cases) {
-        m_device.disconnect();
+        SCOPED_TRACE(c.what);
         Q7Config config;
         c.fault(config);
         // Real time, shrunk: the device's delay and the client's pause scale alike.
         bv::waits::scoped_scale scale(0.005);
         start(config);
-        ASSERT_TRUE(m_device.isConnected()) << c.what;
-        EXPECT_TRUE(m_device.sendDFUDetach()) << c.what;
-        EXPECT_FALSE(m_device.reconnectInDFUMode()) << c.what;
-        EXPECT_FALSE(m_device.isConnected()) << c.what;
-        m_bus->unplug(m_q7);
+        ASSERT_TRUE(m_device.isConnected());
+        EXPECT_TRUE(m_device.sendDFUDetach());
+        EXPECT_FALSE(m_device.reconnectInDFUMode());
+        EXPECT_FALSE(m_device.isConnected());
     }
 }
 
@@ -283,106 +329,81 @@ TEST_F(DFUTest, BlockNumberingForTheThreeLengthCases)
          {{"DNLOAD", 0, 64}, {"DNLOAD", 1, 64}, {"DNLOAD", 2, 64}, {"DNLOAD", 3, 5}, {"DNLOAD", 3, 0}}},
     };
     for (auto const& c : cases) {
-        m_device.disconnect();
-        Q7Config config;
-        config.transferSize = 64;
-        config.startInDFUMode = true;
-        start(config);
+        SCOPED_TRACE(c.what);
+        start(inDFUMode(64));
         ASSERT_EQ(m_device.mode(), eDFUModeDFU);
-        Bytes const image = q7Image();
-        DFU::GetStatus status;
         // Not the controller's image: it is refused when manifestation starts.
-        EXPECT_FALSE(m_device.writeImage(image.data(), c.length, status)) << c.what;
-        EXPECT_EQ(status.bStatus, DFU::errVERIFY) << c.what;
-        EXPECT_EQ(status.bState, DFU::dfuERROR) << c.what;
-        EXPECT_EQ(dnloads(), c.expected) << c.what;
-        EXPECT_EQ(m_q7->receivedImage(), Bytes(image.begin(), image.begin() + c.length)) << c.what;
-        m_bus->unplug(m_q7);
+        EXPECT_FALSE(writeImage(c.length));
+        EXPECT_EQ(m_status.bStatus, DFU::errVERIFY);
+        EXPECT_EQ(m_status.bState, DFU::dfuERROR);
+        EXPECT_EQ(dnloads(), c.expected);
+        EXPECT_EQ(m_q7->receivedImage(), Bytes(m_image.begin(), m_image.begin() + c.length));
     }
 }
 
 TEST_F(DFUTest, ImagesTheControllerRefuses)
 {
-    Q7Config config;
-    config.startInDFUMode = true;
-    config.transferSize = 8000;
-    start(config);
-    Bytes image = q7Image(0x1234, kQuillonDeckmateQ7ProductID);
-    DFU::GetStatus status;
-    EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
-    EXPECT_EQ(status.bStatus, DFU::errFILE);
+    start(inDFUMode(8000));
+    m_image = q7Image(0x1234, kQuillonDeckmateQ7ProductID);
+    EXPECT_FALSE(writeWholeImage());
+    EXPECT_EQ(m_status.bStatus, DFU::errFILE);
     EXPECT_EQ(m_q7->state(), DFU::dfuERROR);
 
     // Without the trailer; after clearing the error the device takes a new download.
-    m_device.disconnect();
-    m_bus->unplug(m_q7);
-    start(config);
-    image = q7Image();
-    image[Sim::kQ7ImageTrailerOffset] = 'X';
-    EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
-    EXPECT_EQ(status.bStatus, DFU::errVERIFY);
+    start(inDFUMode(8000));
+    m_image = q7Image();
+    m_image[Sim::kQ7ImageTrailerOffset] = 'X';
+    EXPECT_FALSE(writeWholeImage());
+    EXPECT_EQ(m_status.bStatus, DFU::errVERIFY);
     EXPECT_EQ(dnloads().back(), (tWire{"DNLOAD", 49, 0})) << "0x60000 = 49 blocks of 8000 and 1216 bytes";
 }
 
 TEST_F(DFUTest, RefusedBeforeAnyTransfer)
 {
     start();
-    Bytes const image = q7Image();
-    DFU::GetStatus status;
-    std::memset(&status, 0x55, sizeof status);
-    EXPECT_FALSE(m_device.writeImage(nullptr, 100, status));
-    EXPECT_EQ(status.bStatus, DFU::errTARGET);
-    EXPECT_EQ(status.bState, 0);
-    EXPECT_FALSE(m_device.writeImage(image.data(), 0, status));
-    EXPECT_EQ(status.bStatus, DFU::errTARGET);
-    EXPECT_FALSE(m_device.writeImage(image.data(), 100, status)) << "still in normal mode";
-    EXPECT_EQ(status.bStatus, DFU::errWRITE);
+    std::memset(&m_status, 0x55, sizeof m_status);
+    EXPECT_FALSE(m_device.writeImage(nullptr, 100, m_status));
+    EXPECT_EQ(m_status.bStatus, DFU::errTARGET);
+    EXPECT_EQ(m_status.bState, 0);
+    EXPECT_FALSE(writeImage(0));
+    EXPECT_EQ(m_status.bStatus, DFU::errTARGET);
+    EXPECT_FALSE(writeImage(100)) << "still in normal mode";
+    EXPECT_EQ(m_status.bStatus, DFU::errWRITE);
     EXPECT_TRUE(dnloads().empty());
 }
 
 TEST_F(DFUTest, TransferSizeLimits)
 {
-    std::vector<std::pair<int, std::string>> systemLog;
-    static std::vector<std::pair<int, std::string>>* s_log;
-    s_log = &systemLog;
-    Logging::setSystemLogWriter([](Logging::Level priority, char const* text) { s_log->emplace_back(priority, text); });
-    // Restored however the test ends.
-    std::shared_ptr<void> const restore(nullptr, [](void*) { Logging::setSystemLogWriter(nullptr); });
+    SystemLog systemLog;
     struct
     {
         std::uint16_t size;
         bool accepted;
     } const cases[] = {{8192, false}, {0xFFFF, false}, {0, false}, {8191, true}, {6, true}};
     for (auto const& c : cases) {
-        m_device.disconnect();
+        SCOPED_TRACE(c.size);
         systemLog.clear();
-        Q7Config config;
-        config.startInDFUMode = true;
-        config.transferSize = c.size;
+        Q7Config config = inDFUMode(c.size);
         config.busyPolls = 0;
         start(config);
         ASSERT_EQ(m_device.transferSize(), c.size);
-        Bytes const image = q7Image();
-        DFU::GetStatus status;
-        bool const ok = m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status);
-        EXPECT_EQ(ok, c.accepted) << c.size;
+        EXPECT_EQ(writeWholeImage(), c.accepted);
         if (c.accepted) {
             auto const sent = dnloads();
             std::uint32_t const blocks = Sim::kQ7ImageSize / c.size + (Sim::kQ7ImageSize % c.size ? 1 : 0);
-            ASSERT_EQ(sent.size(), blocks + 1) << c.size;
+            ASSERT_EQ(sent.size(), blocks + 1);
             EXPECT_EQ(sent.front().wLength, c.size);
             // Block numbers are 16 bits wide: 65536 blocks of 6 bytes end with number 0.
-            EXPECT_EQ(sent.back().wValue, static_cast<std::uint16_t>(Sim::kQ7ImageSize / c.size)) << c.size;
-            EXPECT_EQ(m_q7->firmwareVersion(), 0x0020) << c.size;
-            EXPECT_TRUE(systemLog.empty());
+            EXPECT_EQ(sent.back().wValue, static_cast<std::uint16_t>(Sim::kQ7ImageSize / c.size));
+            EXPECT_EQ(m_q7->firmwareVersion(), 0x0020);
+            EXPECT_TRUE(systemLog.lines().empty());
         } else {
-            EXPECT_EQ(status.bStatus, DFU::errUNKNOWN) << c.size;
-            EXPECT_TRUE(wire().empty()) << c.size;
-            ASSERT_EQ(systemLog.size(), 1u) << c.size;
-            EXPECT_EQ(systemLog[0].second,
+            EXPECT_EQ(m_status.bStatus, DFU::errUNKNOWN);
+            EXPECT_TRUE(wire().empty());
+            ASSERT_EQ(systemLog.lines().size(), 1u);
+            EXPECT_EQ(systemLog.lines()[0],
                       "DFUDevice: Unsupported wTransferSize (" + std::to_string(c.size) + ")\n");
         }
-        m_bus->unplug(m_q7);
     }
 }
 
@@ -398,29 +419,23 @@ TEST_F(DFUTest, PollingFollowsThePollTimeoutUpToOneSecond)
         {0xFFFFFF, 1, {1000}},
     };
     for (auto const& c : cases) {
-        m_device.disconnect();
-        Q7Config config;
-        config.startInDFUMode = true;
-        config.transferSize = 4000;
+        SCOPED_TRACE(c.pollTimeout);
+        Q7Config config = inDFUMode(4000);
         config.pollTimeout = c.pollTimeout;
         config.busyPolls = c.busyPolls;
         start(config);
         clearWaits();
-        Bytes const image = q7Image();
-        DFU::GetStatus status;
-        ASSERT_FALSE(m_device.writeImage(image.data(), 8000, status)); // two blocks, then refused
+        ASSERT_FALSE(writeImage(8000)); // two blocks, then refused
         std::vector<long long> expected = c.waitsPerBlock;
         expected.insert(expected.end(), c.waitsPerBlock.begin(), c.waitsPerBlock.end());
-        EXPECT_EQ(waits(), expected) << c.pollTimeout;
-        EXPECT_EQ(wire().size(), 2 * (2 + c.busyPolls) + 3) << c.pollTimeout;
-        m_bus->unplug(m_q7);
+        EXPECT_EQ(waits(), expected);
+        EXPECT_EQ(wire().size(), 2 * (2 + c.busyPolls) + 3);
     }
 }
 
 TEST_F(DFUTest, BusyForeverIsPolledOncePerSecondUntilTheDeviceGoes)
 {
-    Q7Config config;
-    config.startInDFUMode = true;
+    Q7Config config = inDFUMode(4096);
     config.pollTimeout = 5000;
     config.faults.busyForever = true;
     start(config);
@@ -429,20 +444,14 @@ TEST_F(DFUTest, BusyForeverIsPolledOncePerSecondUntilTheDeviceGoes)
         if (++polls == 25)
             m_bus->unplug(m_q7);
     });
-    Bytes const image = q7Image();
-    DFU::GetStatus status;
-    EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
+    EXPECT_FALSE(writeWholeImage());
     EXPECT_EQ(waits(), std::vector<long long>(25, 1000));
-    EXPECT_EQ(status.bState, DFU::dfuDNBUSY);
+    EXPECT_EQ(m_status.bState, DFU::dfuDNBUSY);
 }
 
 TEST_F(DFUTest, ABlockBusyForTwoMinutesIsGivenUp)
 {
-    std::vector<std::pair<int, std::string>> systemLog;
-    static std::vector<std::pair<int, std::string>>* s_log;
-    s_log = &systemLog;
-    Logging::setSystemLogWriter([](Logging::Level priority, char const* text) { s_log->emplace_back(priority, text); });
-    std::shared_ptr<void> const restore(nullptr, [](void*) { Logging::setSystemLogWriter(nullptr); });
+    SystemLog systemLog;
     struct
     {
         char const* what;
@@ -460,11 +469,9 @@ TEST_F(DFUTest, ABlockBusyForTwoMinutesIsGivenUp)
         {"busy for ever, polls of 250 ms", 250, 0, true, false, 480, 250},
     };
     for (auto const& c : cases) {
-        m_device.disconnect();
+        SCOPED_TRACE(c.what);
         systemLog.clear();
-        Q7Config config;
-        config.startInDFUMode = true;
-        config.transferSize = 4000;
+        Q7Config config = inDFUMode(4000);
         config.pollTimeout = c.pollTimeout;
         config.busyPolls = c.busyPolls;
         config.faults.busyForever = c.busyForever;
@@ -476,27 +483,24 @@ TEST_F(DFUTest, ABlockBusyForTwoMinutesIsGivenUp)
             if (++polls == 1000)
                 m_bus->unplug(m_q7);
         });
-        Bytes const image = q7Image();
-        DFU::GetStatus status{};
         // Two blocks; the controller refuses so short an image afterwards.
-        EXPECT_FALSE(m_device.writeImage(image.data(), 8000, status)) << c.what;
-        EXPECT_EQ(waits(), std::vector<long long>(c.waits, c.waitLength)) << c.what;
-        EXPECT_EQ(dnloads().size(), c.accepted ? 3u : 1u) << c.what;
+        EXPECT_FALSE(writeImage(8000));
+        EXPECT_EQ(waits(), std::vector<long long>(c.waits, c.waitLength));
+        EXPECT_EQ(dnloads().size(), c.accepted ? 3u : 1u);
         if (c.accepted) {
-            EXPECT_TRUE(systemLog.empty()) << c.what;
+            EXPECT_TRUE(systemLog.lines().empty());
         } else {
-            EXPECT_EQ(status.bStatus, DFU::errUNKNOWN) << c.what;
-            EXPECT_EQ(status.bState, DFU::dfuDNBUSY) << c.what;
-            ASSERT_EQ(systemLog.size(), 1u) << c.what;
-            EXPECT_EQ(systemLog[0].second,
+            EXPECT_EQ(m_status.bStatus, DFU::errUNKNOWN);
+            EXPECT_EQ(m_status.bState, DFU::dfuDNBUSY);
+            ASSERT_EQ(systemLog.lines().size(), 1u);
+            EXPECT_EQ(systemLog.lines()[0],
                       "DFUDevice: the device stayed busy (dfuDNBUSY) with block 0 for 120 s; download given "
                       "up\n");
             // Aborting brings the controller back to its idle state.
-            EXPECT_TRUE(m_device.sendDFUAbort()) << c.what;
-            EXPECT_EQ(m_q7->state(), DFU::dfuIDLE) << c.what;
+            EXPECT_TRUE(m_device.sendDFUAbort());
+            EXPECT_EQ(m_q7->state(), DFU::dfuIDLE);
         }
         onWait({});
-        m_bus->unplug(m_q7);
     }
 }
 
@@ -535,21 +539,16 @@ TEST_F(DFUTest, FaultsDuringTheDownload)
          DFU::errUNKNOWN, DFU::dfuDNLOAD_IDLE, 5, true},
     };
     for (auto const& c : cases) {
-        m_device.disconnect();
-        Q7Config config;
-        config.startInDFUMode = true;
-        config.transferSize = 8000;
+        SCOPED_TRACE(c.what);
+        Q7Config config = inDFUMode(8000);
         c.fault(config);
         start(config);
-        Bytes const image = q7Image();
-        DFU::GetStatus status;
-        EXPECT_FALSE(m_device.writeImage(image.data(), 3 * 8000 + 100, status)) << c.what;
-        EXPECT_EQ(status.bStatus, c.bStatus) << c.what;
-        EXPECT_EQ(status.bState, c.bState) << c.what;
-        EXPECT_EQ(dnloads().size(), c.dnloads) << c.what;
-        EXPECT_TRUE(m_device.isConnected()) << c.what << ": the caller aborts and returns it";
-        EXPECT_EQ(m_device.sendDFUAbort(), c.abortWorks) << c.what;
-        m_bus->unplug(m_q7);
+        EXPECT_FALSE(writeImage(3 * 8000 + 100));
+        EXPECT_EQ(m_status.bStatus, c.bStatus);
+        EXPECT_EQ(m_status.bState, c.bState);
+        EXPECT_EQ(dnloads().size(), c.dnloads);
+        EXPECT_TRUE(m_device.isConnected()) << "the caller aborts and returns it";
+        EXPECT_EQ(m_device.sendDFUAbort(), c.abortWorks);
     }
 }
 
@@ -561,13 +560,10 @@ TEST_F(DFUTest, FailedRequestsAreTracedWhenAsked)
     Logging::__reportLevelAsUInt = 1;
     Logging::allowedCategories.insert("DFUDevice");
 
-    Q7Config config;
-    config.startInDFUMode = true;
+    Q7Config config = inDFUMode(4096);
     config.faults.shortStatusAtBlock = 0;
     start(config);
-    Bytes const image = q7Image();
-    DFU::GetStatus status;
-    EXPECT_FALSE(m_device.writeImage(image.data(), 100, status));
+    EXPECT_FALSE(writeImage(100));
     m_bus->unplug(m_q7);
     EXPECT_FALSE(m_device.sendDFUAbort());
     EXPECT_EQ(trace.str(), "DFUDevice: DFU_GETSTATUS failed with status 0x0 (success)\n"
@@ -630,51 +626,41 @@ TEST_F(DFUTest, ManifestationOutcomes)
          0},
     };
     for (auto const& c : cases) {
-        m_device.disconnect();
+        SCOPED_TRACE(c.what);
         Q7Config config;
         config.manifestationTolerant = c.tolerant;
         config.transferSize = 8000;
         config.busyPolls = 0;
         c.fault(config);
         start(config);
-        ASSERT_TRUE(resetIntoUpdateMode()) << c.what;
+        ASSERT_TRUE(resetIntoUpdateMode());
         clearWaits();
-        Bytes const image = q7Image();
-        DFU::GetStatus status;
-        EXPECT_EQ(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status),
-                  c.result)
-            << c.what;
-        EXPECT_EQ(status.bStatus, c.bStatus) << c.what;
-        EXPECT_EQ(waits(), c.manifestWaits) << c.what;
+        EXPECT_EQ(writeWholeImage(), c.result);
+        EXPECT_EQ(m_status.bStatus, c.bStatus);
+        EXPECT_EQ(waits(), c.manifestWaits);
+        // A good firmware runs again in normal mode; a broken one leaves the
+        // controller in its loader, where the second search of the upgrade
+        // logic finds it.
+        bool const returned = m_device.returnToAPPMode();
+        m_device.disconnect();
+        ASSERT_TRUE(connectFromTable());
         if (c.result) {
-            EXPECT_TRUE(m_device.returnToAPPMode()) << c.what;
-            m_device.disconnect();
-            ASSERT_TRUE(connectFromTable()) << c.what;
-            EXPECT_EQ(m_device.mode(), eDFUModeAPP) << c.what;
-            EXPECT_EQ(m_device.deviceInfo().versionNumber, c.versionAfter) << c.what;
+            EXPECT_TRUE(returned);
+            EXPECT_EQ(m_device.mode(), eDFUModeAPP);
+            EXPECT_EQ(m_device.deviceInfo().versionNumber, c.versionAfter);
         } else {
-            // The firmware is broken: the controller stays in its loader, where
-            // the second search of the upgrade logic finds it.
-            m_device.returnToAPPMode();
-            m_device.disconnect();
-            ASSERT_TRUE(connectFromTable()) << c.what;
-            EXPECT_EQ(m_device.mode(), eDFUModeDFU) << c.what;
+            EXPECT_EQ(m_device.mode(), eDFUModeDFU);
         }
-        m_bus->unplug(m_q7);
     }
 }
 
 TEST_F(DFUTest, TolerantManifestationThatNeverEndsIsGivenUp)
 {
-    Q7Config config;
-    config.startInDFUMode = true;
-    config.transferSize = 8000;
+    Q7Config config = inDFUMode(8000);
     config.faults.manifestationNeverEnds = true;
     start(config);
-    Bytes const image = q7Image();
-    DFU::GetStatus status;
-    EXPECT_FALSE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
-    EXPECT_EQ(status.bStatus, DFU::errUNKNOWN);
+    EXPECT_FALSE(writeWholeImage());
+    EXPECT_EQ(m_status.bStatus, DFU::errUNKNOWN);
     auto const w = waits();
     EXPECT_EQ(std::count(w.begin(), w.end(), 1000), 300) << "a bound of 300 one-second periods";
     auto const requests = wire();
@@ -684,22 +670,17 @@ TEST_F(DFUTest, TolerantManifestationThatNeverEndsIsGivenUp)
 
 TEST_F(DFUTest, AbortAndReturnFromAnInterruptedDownload)
 {
-    Q7Config config;
-    config.startInDFUMode = true;
-    config.transferSize = 1000;
-    start(config);
-    Bytes const image = q7Image();
+    start(inDFUMode(1000));
     DFUClient::Payload payload;
     payload.wBlockNum = 0;
     payload.wLength = 1000;
-    std::memcpy(payload.data, image.data(), 1000);
-    DFU::GetStatus status{};
+    std::memcpy(payload.data, m_image.data(), 1000);
     payload.wLength = DFUClient::kMaxBlockSize + 1;
-    EXPECT_FALSE(m_device.writeDFUData(payload, status)) << "longer than the payload record";
+    EXPECT_FALSE(m_device.writeDFUData(payload, m_status)) << "longer than the payload record";
     EXPECT_TRUE(dnloads().empty());
     payload.wLength = 1000;
-    ASSERT_TRUE(m_device.writeDFUData(payload, status));
-    EXPECT_EQ(status.bState, DFU::dfuDNLOAD_IDLE);
+    ASSERT_TRUE(m_device.writeDFUData(payload, m_status));
+    EXPECT_EQ(m_status.bState, DFU::dfuDNLOAD_IDLE);
     ASSERT_TRUE(m_device.sendDFUAbort());
     EXPECT_EQ(m_q7->state(), DFU::dfuIDLE);
 
@@ -712,7 +693,7 @@ TEST_F(DFUTest, AbortAndReturnFromAnInterruptedDownload)
     EXPECT_EQ(m_device.deviceInfo().serialNumber, "Q7A1000042");
 
     // And a whole download from there ends in normal mode with the new version.
-    ASSERT_TRUE(m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status));
+    ASSERT_TRUE(writeWholeImage());
     ASSERT_TRUE(m_device.returnToAPPMode());
     m_device.disconnect();
     ASSERT_TRUE(connectFromTable());
@@ -747,11 +728,9 @@ TEST_F(DFUTest, DownloadOnAWorkerThreadWhileTheBusIsWatched)
     watcher.setCallbacks([&](auto const&, auto const&) { ++events; },
                          [&](auto const&, auto const&) { ++events; });
     ASSERT_TRUE(watcher.initWithDeviceFilter(USBDeviceDB::BVUSBDevices, true));
-    Bytes const image = q7Image();
     std::atomic<bool> ok{false};
     boost::thread worker([&] {
-        DFU::GetStatus status;
-        ok = m_device.writeImage(image.data(), static_cast<std::uint32_t>(image.size()), status);
+        ok = writeWholeImage();
         m_device.returnToAPPMode();
         m_device.disconnect();
     });
