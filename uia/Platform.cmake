@@ -9,6 +9,7 @@ add_library(uia STATIC
   src/ApplicationDelegate.cpp
   linux/ApplicationInstanceSingleton_UIA_LINUX.cpp
   src/AsyncEventTargetImpl.cpp
+  src/BusyCursor.cpp
   src/CLI.cpp
   src/CursorManager.cpp
   src/DisplayManager.cpp

@@ -81,6 +81,8 @@ char const* cursorName(DETAIL::ePlatformCursor cursor)
         return "copy";
     case DETAIL::kCursorDragLink:
         return "alias";
+    case DETAIL::kCursorBusy:
+        return "wait";
     }
     return "default";
 }
@@ -108,6 +110,8 @@ GdkCursorType fallbackCursor(DETAIL::ePlatformCursor cursor)
         return GDK_BLANK_CURSOR;
     case DETAIL::kCursorPointingHand:
         return GDK_HAND2;
+    case DETAIL::kCursorBusy:
+        return GDK_WATCH;
     default:
         return GDK_LEFT_PTR;
     }
@@ -260,6 +264,17 @@ void Binding::setSystemCursor(void* cursor)
     m_systemCursor = cursor;
     for (WindowImpl* window : m_windows)
         window->applyCursor();
+}
+
+void Binding::setBusyCursor(void* cursor)
+{
+    m_busyCursor = cursor;
+    for (WindowImpl* window : m_windows)
+        window->applyCursor();
+    // The caller is about to hold the main loop: send the change to the
+    // display server now instead of at the loop's next iteration.
+    if (GdkDisplay* display = gdk_display_get_default())
+        gdk_display_flush(display);
 }
 
 void Binding::setCursorPos(GP::Point const& position)

@@ -357,8 +357,9 @@ void WindowImpl::applyCursor()
     GdkWindow* gdkWindow = gtk_widget_get_window(m_area);
     if (!gdkWindow)
         return;
-    void* cursor =
-        m_relative && m_blankCursor ? m_blankCursor : (m_cursor ? m_cursor : m_binding.getSystemCursor());
+    void* cursor = m_binding.getBusyCursor();
+    if (!cursor)
+        cursor = m_relative && m_blankCursor ? m_blankCursor : (m_cursor ? m_cursor : m_binding.getSystemCursor());
     gdk_window_set_cursor(gdkWindow, cursor ? GDK_CURSOR(cursor) : nullptr);
 }
 

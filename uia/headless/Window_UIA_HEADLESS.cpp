@@ -261,6 +261,13 @@ bool WindowImpl::hasKeyFocus() const noexcept
     return m_binding.getKeyWindow() == this;
 }
 
+void* WindowImpl::getShownCursor() const noexcept
+{
+    if (void* busy = m_binding.getBusyCursor())
+        return busy;
+    return m_cursor ? m_cursor : m_binding.getSystemCursor();
+}
+
 bool WindowImpl::sendInputEvent(unsigned id, EventData* data, bool forward)
 {
     return sendEvent(id, data, forward);

@@ -27,6 +27,7 @@ constexpr DETAIL::ePlatformCursor kStdCursorTable[CursorManager::kNumStdCursors]
     DETAIL::kCursorClosedHand,      // 14
     DETAIL::kCursorDragCopy,        // 15
     DETAIL::kCursorDragLink,        // 16
+    DETAIL::kCursorBusy,            // 17
 };
 
 bool s_bInit = false;

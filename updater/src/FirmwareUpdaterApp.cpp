@@ -4,6 +4,7 @@
 #include "GP/Message.h"
 #include "UIA/AppModule.h"
 #include "UIA/ApplicationInstanceSingleton.h"
+#include "UIA/BusyCursor.h"
 #include "UIA/External.h"
 #include "UIA/Menu.h"
 #include "Updater/UpdateWizardMainWidget.h"
@@ -110,9 +111,17 @@ void FirmwareUpdaterApp::deInit(bool initialised)
     UIA::Application::deInit(initialised);
 }
 
+bool FirmwareUpdaterApp::isUpdateRunning() const
+{
+    // Joining a worker that is about to end holds the main thread (up to
+    // 500 ms): the busy cursor shows meanwhile.
+    UIA::BusyCursor const busy;
+    return m_config.isUpdateRunning();
+}
+
 bool FirmwareUpdaterApp::onQuitRequest(UIA::EventData* data)
 {
-    if (!m_config.isUpdateRunning())
+    if (!isUpdateRunning())
         return UIA::Application::onEvent(UIA::kEventQuitRequest, data);
     auto* request = static_cast<UIA::QuitRequestEventData*>(data);
     GP::Message::eButton const answer = GP::Message::show(kQuitQuestion, GP::Message::eTypeYesNo,
@@ -122,12 +131,13 @@ bool FirmwareUpdaterApp::onQuitRequest(UIA::EventData* data)
             request->allow = false;
         return true;
     }
+    UIA::BusyCursor const busy;
     m_config.applicationCloseRequest();
     // The worker stops at the download's next wait and tells the device to
     // drop the download, leaving it idle in its update mode: waited for here,
-    // while the window is still up, so that the program ends at once after
-    // the window closes. Only a worker stuck in a transfer that never returns
-    // is abandoned, by ending the process.
+    // while the window is still up (under the busy cursor), so that the
+    // program ends at once after the window closes. Only a worker stuck in a
+    // transfer that never returns is abandoned, by ending the process.
     auto const deadline = std::chrono::steady_clock::now() + kGiveUpBound;
     while (m_config.isUpdateRunning()) {
         if (std::chrono::steady_clock::now() >= deadline)

@@ -9,6 +9,7 @@
 #include "BWL/Controls/MultilineLabel.h"
 #include "GP/Format.h"
 #include "UIA/Application.h"
+#include "UIA/BusyCursor.h"
 #include "UIA/Keys.h"
 #include "Updater/SpinningProgressWheel.h"
 #include "Updater/WizardAttributes.h"
@@ -53,6 +54,14 @@ int ticksFor(std::chrono::steady_clock::duration wait)
     auto const scaled = std::chrono::duration_cast<std::chrono::milliseconds>(bv::waits::scaled(wait));
     long long const ticks = (scaled.count() + period - 1) / period;
     return ticks < 1 ? 1 : static_cast<int>(ticks);
+}
+
+// Switching the device into update mode holds the main thread while the
+// device re-enumerates (seconds): the windows show the busy cursor meanwhile.
+bool whileBusy(FirmwareUpdaterConfig::ConnectCallback const& callback)
+{
+    UIA::BusyCursor const busy;
+    return callback();
 }
 
 } // namespace
@@ -114,7 +123,7 @@ void UpdateWizardMainWidget::onAction()
         return;
     }
     case eStateUpdateAvailable:
-        if (m_resetIntoUpdateMode()) {
+        if (whileBusy(m_resetIntoUpdateMode)) {
             goToUpdating();
         } else {
             showPageNoUpdateMode();
@@ -132,11 +141,11 @@ void UpdateWizardMainWidget::onAction()
         }
         return;
     case eStateNoUpdateMode:
-        if (m_connectInUpdateMode()) {
+        if (whileBusy(m_connectInUpdateMode)) {
             goToUpdating();
             return;
         }
-        if (m_connectInNormalMode() && m_resetIntoUpdateMode())
+        if (m_connectInNormalMode() && whileBusy(m_resetIntoUpdateMode))
             goToUpdating();
         return;
     default:

@@ -4,13 +4,17 @@
 
 #include "TestDoubles.h"
 
+#include "UIA/BusyCursor.h"
+#include "UIA/CursorManager.h"
 #include "UIA/DeviceContext.h"
 #include "UIA/GTK/Binding.h"
 #include "UIA/Keys.h"
 #include "UIA/Menu.h"
 #include "UIA/Picture.h"
+#include "Window_UIA_GTK.h"
 
 #include <gtest/gtest.h>
+#include <X11/extensions/Xfixes.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -589,6 +593,77 @@ TEST_F(GtkDisplay, WorkerThreadsAndTheMasterTimerRunOnTheMainLoop)
         double(ticker.times.back() - ticker.times.front()) / double(ticker.times.size() - 1) / 1000.0;
     EXPECT_GE(mean, 39.0);
     EXPECT_LT(mean, 200.0);
+}
+
+// The serial number of the cursor the X server shows now, read through a
+// connection of the test's own: nothing but the program itself sends the
+// program's buffered requests to the server.
+class ServerCursor
+{
+public:
+    ServerCursor() : m_display(XOpenDisplay(nullptr)) {}
+    ~ServerCursor()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    ServerCursor(ServerCursor const&) = delete;
+    ServerCursor& operator=(ServerCursor const&) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+    unsigned long serial() const
+    {
+        XFixesCursorImage* image = XFixesGetCursorImage(m_display);
+        unsigned long const serial = image ? image->cursor_serial : 0;
+        if (image)
+            XFree(image);
+        return serial;
+    }
+    // Asks again until the serial is `wanted` (or, with `equal` false, until
+    // it differs from it), without running the program's main loop: the
+    // program's thread stays held as it is during a blocking wait.
+    bool waitFor(unsigned long wanted, bool equal) const
+    {
+        auto const deadline = std::chrono::steady_clock::now() + 5s;
+        while ((serial() == wanted) != equal) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
+private:
+    ::Display* m_display;
+};
+
+TEST_F(GtkDisplay, TheBusyCursorShowsWhileTheMainThreadIsHeldAndTheOwnComesBack)
+{
+    PatternWindow window(log);
+    ASSERT_TRUE(window.create(createData(200, 120, "Busy")));
+    unsigned long const id = showAndFocus(window);
+    GdkWindow* area = gtk_widget_get_window(static_cast<GTK::WindowImpl*>(window.getImpl())->getArea());
+    ASSERT_NE(area, nullptr);
+    void* const hand = CursorManager::getStdCursor(13);
+    void* const busy = CursorManager::getStdCursor(CursorManager::kStdCursorBusy);
+    ASSERT_NE(busy, nullptr);
+    ASSERT_NE(busy, hand);
+    window.setCursor(hand);
+    ASSERT_EQ(xdotool({"mousemove", "--sync", "--window", xid(id), "100", "60"}), 0);
+    pump(50ms);
+    ServerCursor server;
+    ASSERT_TRUE(server.isOpen());
+    unsigned long const handSerial = server.serial();
+    ASSERT_EQ(gdk_window_get_cursor(area), GDK_CURSOR(hand));
+
+    {
+        BusyCursor const guard;
+        EXPECT_EQ(gdk_window_get_cursor(area), GDK_CURSOR(busy));
+        // No main loop iteration from here on, as in a blocking wait.
+        EXPECT_TRUE(server.waitFor(handSerial, false)) << "the busy cursor never reached the X server";
+    }
+    EXPECT_EQ(gdk_window_get_cursor(area), GDK_CURSOR(hand));
+    EXPECT_TRUE(server.waitFor(handSerial, true)) << "the window's own cursor did not come back";
 }
 
 // The demonstration program end to end: a window with the painted test

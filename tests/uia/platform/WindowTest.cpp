@@ -1,5 +1,6 @@
 #include "HeadlessFixture.h"
 
+#include "UIA/BusyCursor.h"
 #include "UIA/CursorManager.h"
 #include "UIA/DeviceContext.h"
 #include "UIA/DragDrop.h"
@@ -293,13 +294,55 @@ TEST_F(Windows, StandardCursorsComeFromThePlatformAndAreReleased)
     EXPECT_EQ(kind(3), DETAIL::kCursorIBeam);
     EXPECT_EQ(kind(12), DETAIL::kCursorInvisible);
     EXPECT_EQ(kind(16), DETAIL::kCursorDragLink);
-    EXPECT_EQ(CursorManager::getStdCursor(17), nullptr);
+    EXPECT_EQ(kind(CursorManager::kStdCursorBusy), DETAIL::kCursorBusy);
+    EXPECT_EQ(CursorManager::getStdCursor(CursorManager::kNumStdCursors), nullptr);
     CursorManager::setSystemCursor(CursorManager::getStdCursor(13));
     EXPECT_EQ(binding.getSystemCursor(), CursorManager::getStdCursor(13));
     CursorManager::resetSystemCursor();
     EXPECT_EQ(binding.getSystemCursor(), nullptr);
     CursorManager::deInit();
     EXPECT_EQ(binding.getLiveCursorCount(), 0);
+}
+
+TEST_F(Windows, TheBusyCursorCoversEveryWindowsOwnCursorWhileAGuardLives)
+{
+    TestWindow first(log, "first"), second(log, "second");
+    first.create(createData(60, 40));
+    second.create(createData(60, 40));
+    void* const hand = CursorManager::getStdCursor(13);
+    void* const busy = CursorManager::getStdCursor(CursorManager::kStdCursorBusy);
+    first.setCursor(hand);
+    auto* firstImpl = HEADLESS::WindowImpl::of(first);
+    auto* secondImpl = HEADLESS::WindowImpl::of(second);
+    ASSERT_EQ(firstImpl->getShownCursor(), hand);
+    ASSERT_EQ(secondImpl->getShownCursor(), nullptr);
+    {
+        BusyCursor const outer;
+        EXPECT_EQ(binding.getBusyCursor(), busy);
+        EXPECT_EQ(firstImpl->getShownCursor(), busy);
+        EXPECT_EQ(secondImpl->getShownCursor(), busy);
+        {
+            BusyCursor const inner;
+        }
+        // An inner guard that ends leaves the outer one's cursor.
+        EXPECT_EQ(firstImpl->getShownCursor(), busy);
+        // A window that changes its own cursor meanwhile gets it afterwards.
+        second.setCursor(hand);
+        EXPECT_EQ(secondImpl->getShownCursor(), busy);
+    }
+    EXPECT_EQ(binding.getBusyCursor(), nullptr);
+    EXPECT_EQ(firstImpl->getShownCursor(), hand);
+    EXPECT_EQ(secondImpl->getShownCursor(), hand);
+}
+
+TEST_F(Windows, ABusyCursorGuardWithoutTheCursorTableShowsNothing)
+{
+    CursorManager::deInit();
+    {
+        BusyCursor const busy;
+        EXPECT_EQ(binding.getBusyCursor(), nullptr);
+    }
+    EXPECT_EQ(binding.getBusyCursor(), nullptr);
 }
 
 } // namespace

@@ -11,7 +11,9 @@ class CursorManager
 public:
     enum : int
     {
-        kNumStdCursors = 17,
+        // The cursor shown while the main thread is held (see BusyCursor).
+        kStdCursorBusy = 17,
+        kNumStdCursors = 18,
     };
 
     static bool init();

@@ -59,6 +59,7 @@ enum ePlatformCursor
     kCursorClosedHand,
     kCursorDragCopy,
     kCursorDragLink,
+    kCursorBusy,
 };
 
 // A screen as the platform reports it, in desktop coordinates (origin at the
@@ -102,6 +103,11 @@ public:
     // Makes the cursor current for every window of the application; null
     // makes the arrow current.
     virtual void setSystemCursor(void* cursor) = 0;
+    // While a cursor is set here, every window of the application shows it
+    // instead of its own and the system cursor, and it is on screen when the
+    // call returns, so that it shows while the main thread then blocks. Null
+    // gives every window its own cursor back.
+    virtual void setBusyCursor(void* cursor) = 0;
     virtual void setCursorPos(GP::Point const& screenPosition) = 0;
 
     // The layout's character of a virtual key without modifiers, upper-cased

@@ -40,6 +40,8 @@ public:
     std::shared_ptr<UpdateWizardMainWidget> getWizard() const noexcept { return m_wizard.lock(); }
 
 private:
+    // The configuration's isUpdateRunning under the busy cursor.
+    bool isUpdateRunning() const;
     bool onQuitRequest(UIA::EventData* data);
     void createWindow(std::shared_ptr<UpdateWizardMainWidget> const& wizard);
 

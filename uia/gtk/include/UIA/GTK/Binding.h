@@ -83,6 +83,7 @@ public:
     void* createStandardCursor(DETAIL::ePlatformCursor cursor) override;
     void releaseCursor(void* cursor) override;
     void setSystemCursor(void* cursor) override;
+    void setBusyCursor(void* cursor) override;
     void setCursorPos(GP::Point const& position) override;
     char16_t translateVirtualKey(unsigned virtualKey) override;
     std::uint32_t getSyncModifierKeys() override;
@@ -98,6 +99,7 @@ public:
     // once the focus has settled.
     void windowActivationChanged();
     void* getSystemCursor() const noexcept { return m_systemCursor; }
+    void* getBusyCursor() const noexcept { return m_busyCursor; }
 
     // Windows that see mouse buttons of the application's other windows.
     void setTrackMouseGlobal(WindowImpl* window, bool track);
@@ -118,6 +120,7 @@ private:
     std::function<void()> m_screensChanged;
     unsigned long m_screenHandlers[2] = {0, 0};
     void* m_systemCursor = nullptr;
+    void* m_busyCursor = nullptr;
     bool m_appActive = false;
     bool m_activationCheckPending = false;
     std::function<void()> m_onSleep, m_onWake;

@@ -58,6 +58,7 @@ public:
     void* createStandardCursor(DETAIL::ePlatformCursor cursor) override;
     void releaseCursor(void* cursor) override;
     void setSystemCursor(void* cursor) override { m_systemCursor = cursor; }
+    void setBusyCursor(void* cursor) override { m_busyCursor = cursor; }
     void setCursorPos(GP::Point const& position) override { m_cursorPos = position; }
     char16_t translateVirtualKey(unsigned virtualKey) override;
     std::uint32_t getSyncModifierKeys() override { return m_modifiers; }
@@ -75,6 +76,9 @@ public:
     int getHideRequests() const noexcept { return m_hideRequests; }
     int getHideOthersRequests() const noexcept { return m_hideOthersRequests; }
     void* getSystemCursor() const noexcept { return m_systemCursor; }
+    // The cursor every window shows while the main thread is held; null
+    // when none is.
+    void* getBusyCursor() const noexcept { return m_busyCursor; }
     GP::Point getCursorPos() const noexcept { return m_cursorPos; }
     int getLiveCursorCount() const noexcept { return m_liveCursors; }
     std::vector<std::string> const& getOpenedURLs() const noexcept { return m_openedURLs; }
@@ -111,6 +115,7 @@ private:
     int m_hideRequests = 0;
     int m_hideOthersRequests = 0;
     void* m_systemCursor = nullptr;
+    void* m_busyCursor = nullptr;
     GP::Point m_cursorPos;
     int m_liveCursors = 0;
     std::vector<std::string> m_openedURLs;

@@ -80,6 +80,9 @@ public:
     std::string const& getTitle() const noexcept { return m_title; }
     HMenuBar const& getMenuBar() const noexcept { return m_menuBar; }
     void* getCursor() const noexcept { return m_cursor; }
+    // The cursor the window shows: the busy cursor while one is set, else its
+    // own, else the system cursor (null: the arrow).
+    void* getShownCursor() const noexcept;
     bool isModified() const noexcept { return m_modified; }
     bool hasKeyFocus() const noexcept;
     int getPaintCount() const noexcept { return m_paints; }
