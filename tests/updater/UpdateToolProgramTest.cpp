@@ -203,30 +203,35 @@ TEST(Program, CtrlCDuringTheDownloadAsksAndNoOrNoAnswerLetsTheUpdateFinish)
 
 TEST(Program, CtrlCDuringTheDownloadAnsweredYesEndsTheProgramAtOnce)
 {
-    Program program({kSlowDownload, "update"});
-    ASSERT_TRUE(program.waitFor("Downloading")) << program.output();
-    program.interrupt();
-    ASSERT_TRUE(program.waitFor(kQuestion)) << program.output();
-    program.answer("y\n");
-    int const status = program.finish();
-    EXPECT_EQ(exitStatus(status), 130) << program.output();
-    EXPECT_NE(program.output().find("The update was given up."), std::string::npos);
-    EXPECT_EQ(program.output().find("Download complete."), std::string::npos) << "abandoned in the download";
-}
-
-TEST(Program, CtrlCAnsweredYesEndsTheProgramWhileTheControllerStaysBusy)
-{
-    for (int round = 0; round < 2; ++round) {
-        Program program({"--simulate=busy-forever", "update"});
-        ASSERT_TRUE(program.waitFor("do not disconnect it from USB.\n")) << program.output();
-        // Ctrl+C asks only once the download runs (its worker exists).
-        ASSERT_TRUE(program.waitForThreads(2));
-        program.interrupt();
-        ASSERT_TRUE(program.waitFor(kQuestion)) << program.output();
-        program.answer("y\n");
-        int const status = program.finish();
-        EXPECT_EQ(exitStatus(status), 130) << program.output();
-        EXPECT_NE(program.output().find("The update was given up."), std::string::npos);
+    // Whether the download moves on or the controller stays busy, the worker
+    // stops at its next wait. The busy controller is run twice: the quit
+    // path races the worker.
+    struct
+    {
+        char const* what;
+        char const* simulate;
+        char const* shownBeforeTheDownload;
+        int runs;
+    } const cases[] = {
+        {"download moving on", kSlowDownload, "Downloading", 1},
+        {"controller busy for ever", "--simulate=busy-forever", "do not disconnect it from USB.\n", 2},
+    };
+    for (auto const& c : cases) {
+        for (int run = 0; run < c.runs; ++run) {
+            SCOPED_TRACE(c.what);
+            Program program({c.simulate, "update"});
+            ASSERT_TRUE(program.waitFor(c.shownBeforeTheDownload)) << program.output();
+            // Ctrl+C asks only once the download runs (its worker exists).
+            ASSERT_TRUE(program.waitForThreads(2));
+            program.interrupt();
+            ASSERT_TRUE(program.waitFor(kQuestion)) << program.output();
+            program.answer("y\n");
+            int const status = program.finish();
+            EXPECT_EQ(exitStatus(status), 130) << program.output();
+            EXPECT_NE(program.output().find("The update was given up."), std::string::npos);
+            EXPECT_EQ(program.output().find("Download complete."), std::string::npos)
+                << "abandoned in the download";
+        }
     }
 }
 
