@@ -1,5 +1,7 @@
 #include "XSession.h"
 
+#include "CloseRequest.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -159,18 +161,8 @@ bool XSession::capture(unsigned long window, int x, int y, int width, int height
 
 void XSession::requestClose(unsigned long window)
 {
-    if (!m_display)
-        return;
-    Display* d = dpy(m_display);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, window, False, NoEventMask, &event);
-    XFlush(d);
+    if (m_display)
+        testsupport::sendCloseRequest(m_display, window);
 }
 
 int XSession::screenWidth() const
