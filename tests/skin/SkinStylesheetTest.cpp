@@ -1,7 +1,8 @@
 // The window's stylesheet as the toolkit reads it from the skin folder: it
 // parses without a message; every picture and font it names is there, the
-// pictures at scale 1 and 2; nine-slice pictures repeat without seams; and
-// every text colour is readable on what it is drawn on.
+// pictures at scale 1 and 2; nine-slice pictures repeat without seams. (That
+// every text is readable on what it is drawn on is checked on the painted
+// pages, tests/updater/TextContrastTest.cpp.)
 
 #include "SkinFiles.h"
 
@@ -15,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -416,167 +415,6 @@ TEST_F(SkinStylesheet, InformationPagesDoNotShowTheFailureIcon)
     EXPECT_FALSE(onFailure.empty());
     EXPECT_FALSE(onInformation.empty());
     EXPECT_NE(onInformation, onFailure);
-}
-
-// ---- Contrast ------------------------------------------------------------
-
-double channel(std::uint32_t colour, int shift)
-{
-    double const c = double((colour >> shift) & 0xFF) / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(std::uint32_t colour)
-{
-    return 0.2126 * channel(colour, 16) + 0.7152 * channel(colour, 8) + 0.0722 * channel(colour, 0);
-}
-
-// The contrast ratio of two opaque colours (1 to 21).
-double contrast(std::uint32_t a, std::uint32_t b)
-{
-    double const la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The pixel as it shows over an opaque backdrop.
-std::uint32_t over(std::uint32_t pixel, std::uint32_t backdrop)
-{
-    unsigned const a = pixel >> 24;
-    std::uint32_t result = 0xFF000000u;
-    for (int shift : {0, 8, 16}) {
-        unsigned const s = (pixel >> shift) & 0xFF, d = (backdrop >> shift) & 0xFF;
-        result |= std::uint32_t((s * a + d * (255 - a) + 127) / 255) << shift;
-    }
-    return result;
-}
-
-// Where a text colour is used: the pages and widgets, and what it sits on,
-// either a colour of the palette or a region of a picture (at scale 1; the
-// @2x picture is checked over the doubled region). A region of {0, 0, 0, 0}
-// means the repeated centre of a nine-slice picture, the whole picture when
-// it has no fixed borders.
-struct TextUse
-{
-    char const* where;
-    char const* text;       // palette constant
-    char const* background; // palette constant or picture name
-    GP::Rect region{};
-};
-
-// What every text of the window is drawn on. Pages: 0 no device, 1 no update,
-// 2 update available, 3 updating, 4 no update mode, 5 success, 6 failure.
-TextUse const kTextUses[] = {
-    {"all pages: headline", "textHeadline", "title-bar.png"},
-    {"all pages: About button", "text", "button-normal.png"},
-    {"all pages: About button, mouse over", "text", "button-over.png"},
-    {"all pages: About button, pressed", "text", "button-down.png"},
-    {"pages 0 2 4: RESCAN/UPDATE/RETRY (default button)", "textDefaultButton", "button-focused.png"},
-    {"pages 0 2 4: default button, mouse over", "textDefaultButton", "button-focused-over.png"},
-    {"pages 0 2 4: default button, pressed", "textDefaultButton", "button-focused-down.png"},
-    {"pages 1 5 6: QUIT/FINISH (default button)", "textDefaultButton", "button-focused.png"},
-    {"pages 0 2 4: QUIT", "text", "button-normal.png"},
-    {"pages 0 2 4: QUIT, mouse over", "text", "button-over.png"},
-    {"pages 0 2 4: QUIT, pressed", "text", "button-down.png"},
-    {"any page: a disabled button", "textDisabled", "button-disabled.png"},
-    {"all pages: version captions", "textCaption", "panel-card.png"},
-    {"all pages: version values, serial number", "text", "panel-card.png"},
-    {"pages 1 5: installed version (current)", "stateCurrent", "panel-card.png"},
-    {"page 2: installed version (outdated)", "stateOutdated", "panel-card.png"},
-    {"pages 0 2 3: message", "text", "panel-info.png"},
-    {"pages 1 5: message", "text", "panel-ok.png"},
-    {"pages 4 6: message", "text", "panel-error.png"},
-    {"About: title", "textHeadline", "about-panel.png", {24, 84, 426, 110}},
-    {"About: version and copyright", "textAbout", "about-panel.png", {24, 114, 426, 134}},
-    {"About: credits", "textCredits", "about-panel.png", {24, 155, 426, 260}},
-};
-
-class SkinContrast : public SkinStylesheet
-{
-protected:
-    static std::uint32_t colour(std::string const& constant)
-    {
-        auto const& constants = s_parser->getConstants();
-        auto const it = constants.find(constant);
-        if (it == constants.end() || it->second.unit != Property::eColor) {
-            ADD_FAILURE() << "no colour $" << constant;
-            return 0;
-        }
-        return std::get<std::uint32_t>(it->second.value);
-    }
-
-    // The nine-slice borders the stylesheet gives the picture.
-    static UIA::PictureProperties propertiesOf(std::string const& name)
-    {
-        for (auto const& named : namedPictures()) {
-            if (named.name == name) {
-                return named.properties;
-            }
-        }
-        return {};
-    }
-
-    // The lowest contrast of the text colour against the region's pixels, at
-    // both scales.
-    static double worstContrast(std::uint32_t text, TextUse const& use)
-    {
-        std::uint32_t const backdrop = colour("windowBackground");
-        if (std::string(use.background).find('.') == std::string::npos) {
-            return contrast(text, over(colour(use.background), backdrop));
-        }
-        auto const p = propertiesOf(use.background);
-        double worst = 21.0;
-        for (int const s : {1, 2}) {
-            auto const picture =
-                readPicture(buildDir() / "pictures" / UIA::resolveHiDPIUrl(use.background, float(s)));
-            if (!picture) {
-                ADD_FAILURE() << "no picture " << use.background;
-                return 0.0;
-            }
-            GP::Rect r = use.region;
-            if (r.isEmpty()) {
-                bool const h = p.isHorzResizable(), v = p.isVertResizable();
-                r = {h ? p.getFixedLeft() : 0, v ? p.getFixedTop() : 0,
-                     picture->getWidth() / s - (h ? p.getFixedRight() : 0),
-                     picture->getHeight() / s - (v ? p.getFixedBottom() : 0)};
-            }
-            for (int y = r.top * s; y < r.bottom * s; ++y) {
-                for (int x = r.left * s; x < r.right * s; ++x) {
-                    worst = std::min(worst, contrast(text, over(picture->getPixel(x, y), backdrop)));
-                }
-            }
-        }
-        return worst;
-    }
-};
-
-// WCAG AA: at least 4.5:1 for every text. Prints the table of every pair.
-TEST_F(SkinContrast, EveryTextIsReadableOnItsBackground)
-{
-    for (auto const& use : kTextUses) {
-        std::uint32_t const text = colour(use.text);
-        EXPECT_EQ(text >> 24, 0xFFu) << use.where << ": text colours are opaque";
-        double const ratio = worstContrast(text, use);
-        std::printf("%-52s $%-18s #%06X on %-24s %5.2f:1\n", use.where, use.text, unsigned(text & 0xFFFFFF),
-                    use.background, ratio);
-        EXPECT_GE(ratio, 4.5) << use.where;
-    }
-}
-
-// No text colour escapes the table: every foreground colour the stylesheet
-// sets is one of the table's text colours.
-TEST_F(SkinContrast, EveryTextColourOfTheStylesheetIsInTheTable)
-{
-    std::set<std::uint32_t> checked;
-    for (auto const& use : kTextUses) {
-        checked.insert(colour(use.text));
-    }
-    for (auto const& rule : rules()) {
-        if (auto const* property = find(rule, "foreground-color")) {
-            auto const* value = property->get<std::uint32_t>();
-            ASSERT_TRUE(value) << "line " << rule.line;
-            EXPECT_TRUE(checked.count(*value)) << "line " << rule.line << ": #" << std::hex << *value;
-        }
-    }
 }
 
 } // namespace
