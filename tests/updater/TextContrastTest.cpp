@@ -6,10 +6,11 @@
 // window: the page is painted once as shown and once without that widget's
 // text; the pixels that differ are the text's, and the text-free picture
 // within their bounds is what the text sits on (colours, pictures, the
-// About veil, all composited as the user sees them). The buttons are looked
-// at in the states the user sees too: normal, under the mouse, pressed and
-// disabled. A fixture sheet with two unreadable texts shows that the check
-// finds them.
+// About veil, all composited as the user sees them); some pixel of the text
+// must show the style's colour, so the colour read is the one painted. The
+// buttons are looked at in the states the user sees too: normal, under the
+// mouse, pressed and disabled. A fixture sheet with two unreadable texts
+// shows that the check finds them.
 
 #include "WizardFixture.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -63,6 +65,15 @@ std::uint32_t over(std::uint32_t colour, std::uint32_t backdrop)
         result |= std::uint32_t((s * a + d * (255 - a) + 127) / 255) << shift;
     }
     return result;
+}
+
+// The largest difference of the two colours' red, green and blue.
+int channelDistance(std::uint32_t a, std::uint32_t b)
+{
+    int distance = 0;
+    for (int const shift : {0, 8, 16})
+        distance = std::max(distance, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return distance;
 }
 
 std::string hex(std::uint32_t colour)
@@ -135,7 +146,8 @@ struct tMeasure
     std::uint32_t foreground = 0;
     std::uint32_t background = 0;
     double ratio = 0.0;
-    bool drawn = false; // some pixel of the text was painted
+    bool drawn = false;       // some pixel of the text was painted
+    int colourDistance = 256; // of the text pixel nearest the style's colour
 };
 
 std::string describe(tMeasure const& m)
@@ -191,6 +203,14 @@ protected:
         }
         EXPECT_TRUE(restored) << m.path << ": the text comes back as it was";
         m.drawn = !glyphs.isEmpty();
+        // The style's colour is what the painter used: some pixel of the text
+        // (where a stem covers it whole) shows it over its background.
+        for (int y = glyphs.top; y < glyphs.bottom; ++y)
+            for (int x = glyphs.left; x < glyphs.right; ++x)
+                m.colourDistance =
+                    std::min(m.colourDistance,
+                             channelDistance(shown.pixel(x, y),
+                                             over(m.foreground, over(bare.pixel(x, y), 0xFF000000u))));
         // Nothing of the text shows (its colour is the background's, or it
         // has none): the whole visible inner box counts.
         GP::Rect const inner = w.getInnerRect().intersection(clip);
@@ -331,8 +351,12 @@ TEST_P(PageContrast, EveryTextIsReadable)
                                         [](auto const& a, auto const& b) { return a.ratio < b.ratio; });
     if (worst != measures.end())
         std::printf("%zu texts, the lowest contrast: %s\n", measures.size(), describe(*worst).c_str());
-    for (auto const& m : measures)
+    for (auto const& m : measures) {
         EXPECT_TRUE(m.drawn) << describe(m);
+        // Anti-aliasing leaves the smallest texts a few levels short of
+        // their colour.
+        EXPECT_LE(m.colourDistance, 12) << "not painted in the colour its style gives: " << describe(m);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageContrast,
