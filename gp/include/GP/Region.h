@@ -46,6 +46,9 @@ struct CountedListImpl : OwnerListImpl<T>
     std::uint32_t m_count = 0;
 };
 
+// The band operation's working arrays (defined with the operation).
+struct tFlatRegion;
+
 } // namespace DETAIL
 
 class Region
@@ -74,6 +77,7 @@ public:
     Rect const& getExtents() const noexcept { return m_extents; }
     std::uint32_t getItemCount() const noexcept { return m_list.m_count; }
     Item const* getFirstItem() const noexcept { return m_list.m_pFirst; }
+    Item const* getLastItem() const noexcept { return m_list.m_pLast; }
     // The rectangles that make up the region (the extents when simple).
     std::vector<Rect> getRects() const;
     bool contains(Point p) const noexcept;
@@ -158,10 +162,11 @@ private:
         eUnion,
         eIntersection,
     };
-    // Writes the result of operation() band by band.
+    // Gathers the result of operation() band by band.
     class BandWriter;
     static void operation(Region& result, Region const& a, Region const& b, eOverlapRule rule, bool keepA,
                           bool keepB, Item* spare);
+    void writeBands(DETAIL::tFlatRegion const& flat, Item* spare);
     static void operationInto(Region& result, Region const& a, Region const& b, eOverlapRule rule);
     Item* detachItems() noexcept;
     // Coalescing, of the band operation and of addFast alike.

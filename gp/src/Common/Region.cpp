@@ -1,6 +1,6 @@
 #include "GP/Region.h"
 
-#include <boost/container/small_vector.hpp>
+#include <vector>
 
 #include <algorithm>
 #include <cstdint>
@@ -244,260 +244,404 @@ void Region::moveBy(std::int32_t dx, std::int32_t dy) noexcept
 // ---------------------------------------------------------------------------
 // The band operation
 
-namespace {
+namespace DETAIL {
 
 struct tSpan
 {
     std::int32_t left, right;
 };
-using Spans = boost::container::small_vector<tSpan, 32>;
 
-bool equalSpans(Spans const& a, Spans const& b) noexcept
+// A band of a region read into arrays: rows top..bottom, its spans from index
+// first up to the next band's first.
+struct tBand
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](tSpan const& x, tSpan const& y) { return x.left == y.left && x.right == y.right; });
+    std::int32_t top, bottom;
+    std::uint32_t first;
+};
+
+// The bands of one region as arrays, read once from its items so that the
+// sweep works on contiguous memory and finds a band's end without following
+// item links. The band array ends with an entry whose first is the span count.
+struct tFlatRegion
+{
+    std::vector<tSpan> spans;
+    std::vector<tBand> bands;
+    std::vector<tBand> backBands; // bands met reading backward, last band first
+    std::uint32_t bandCount = 0;
+
+    tSpan const* begin(tBand const* band) const noexcept { return spans.data() + band->first; }
+    tSpan const* end(tBand const* band) const noexcept { return spans.data() + band[1].first; }
+};
+
+} // namespace DETAIL
+
+namespace {
+
+using DETAIL::tBand;
+using DETAIL::tFlatRegion;
+using DETAIL::tSpan;
+
+// Reads the items of a list into a tFlatRegion from both ends at once, the
+// first half forward and the second half backward, one item a step: the link
+// loads of the two directions (and of another list read beside it) do not
+// wait for each other.
+class ListReader
+{
+public:
+    ListReader(Item const* first, Item const* last, std::uint32_t count, tFlatRegion& flat)
+        : m_pFront(first), m_pBack(last), m_flat(flat), m_count(count), m_back(count)
+    {
+        if (flat.spans.size() < count)
+            flat.spans.resize(count);
+        if (flat.bands.size() < count + 1)
+            flat.bands.resize(count + 1);
+        if (flat.backBands.size() < count)
+            flat.backBands.resize(count);
+        m_pSpans = flat.spans.data();
+        m_pBands = flat.bands.data();
+        m_pBackBands = flat.backBands.data();
+        // The first item read in either direction starts a band.
+        m_frontTop = ~first->m_data.top;
+        m_backTop = ~last->m_data.top;
+    }
+
+    // Items not read yet.
+    std::uint32_t left() const noexcept { return m_back - m_front; }
+
+    // Reads the next item from the front and the next from the back.
+    void stepBoth() noexcept
+    {
+        stepFront();
+        stepBack();
+    }
+
+    // Without a branch on the band change, which a predictor cannot foresee:
+    // the entry of the current band is rewritten by each item.
+    void stepFront() noexcept
+    {
+        Rect const r = m_pFront->m_data;
+        m_pFront = m_pFront->m_pNext;
+        bool const newBand = startsBand(r.top, m_frontTop, m_frontBands);
+        m_frontFirst = newBand ? m_front : m_frontFirst;
+        m_pBands[m_frontBands - 1] = {r.top, r.bottom, m_frontFirst};
+        m_pSpans[m_front++] = {r.left, r.right};
+    }
+
+    // Read backward, the band's first span is the one read last.
+    void stepBack() noexcept
+    {
+        Rect const r = m_pBack->m_data;
+        m_pBack = m_pBack->m_pPrev;
+        startsBand(r.top, m_backTop, m_backBands);
+        m_pBackBands[m_backBands - 1] = {r.top, r.bottom, --m_back};
+        m_pSpans[m_back] = {r.left, r.right};
+    }
+
+    // Joins the bands read backward (a band met from both ends is one band)
+    // to those read forward.
+    void finish() noexcept
+    {
+        std::uint32_t back = m_backBands;
+        if (back != 0 && m_frontBands != 0 && m_pBands[m_frontBands - 1].top == m_pBackBands[back - 1].top)
+            --back;
+        std::uint32_t n = m_frontBands;
+        while (back != 0)
+            m_pBands[n++] = m_pBackBands[--back];
+        m_pBands[n].first = m_count;
+        m_flat.bandCount = n;
+    }
+
+private:
+    // Whether an item with this top starts a band after the one with
+    // lastTop; counts the band.
+    static bool startsBand(std::int32_t top, std::int32_t& lastTop, std::uint32_t& bands) noexcept
+    {
+        bool const newBand = top != lastTop;
+        lastTop = top;
+        bands += newBand;
+        return newBand;
+    }
+
+    Item const* m_pFront;
+    Item const* m_pBack;
+    tFlatRegion& m_flat;
+    tSpan* m_pSpans;
+    tBand* m_pBands;
+    tBand* m_pBackBands;
+    std::int32_t m_frontTop;
+    std::int32_t m_backTop;
+    std::uint32_t m_count;
+    std::uint32_t m_front = 0; // next span index read forward
+    std::uint32_t m_back;      // last span index read backward
+    std::uint32_t m_frontFirst = 0;
+    std::uint32_t m_frontBands = 0;
+    std::uint32_t m_backBands = 0;
+};
+
+// Reads both operands; an operand without items takes part as one item equal
+// to its extents.
+void readOperands(Region const& a, Region const& b, tFlatRegion& flatA, tFlatRegion& flatB)
+{
+    Item const tmpA{nullptr, nullptr, a.getExtents()};
+    Item const tmpB{nullptr, nullptr, b.getExtents()};
+    bool const itemsA = a.getFirstItem() != nullptr;
+    bool const itemsB = b.getFirstItem() != nullptr;
+    ListReader readerA(itemsA ? a.getFirstItem() : &tmpA, itemsA ? a.getLastItem() : &tmpA,
+                       itemsA ? a.getItemCount() : 1, flatA);
+    ListReader readerB(itemsB ? b.getFirstItem() : &tmpB, itemsB ? b.getLastItem() : &tmpB,
+                       itemsB ? b.getItemCount() : 1, flatB);
+    while (readerA.left() >= 2 && readerB.left() >= 2) {
+        readerA.stepBoth();
+        readerB.stepBoth();
+    }
+    while (readerA.left() >= 2)
+        readerA.stepBoth();
+    while (readerB.left() >= 2)
+        readerB.stepBoth();
+    if (readerA.left() != 0)
+        readerA.stepFront();
+    if (readerB.left() != 0)
+        readerB.stepFront();
+    readerA.finish();
+    readerB.finish();
 }
 
-// One band of an operand of the band operation, read once from its items into
-// an array of spans, so that the sweep does not follow the item links again
-// for every band of the other operand that it meets.
-struct tOperandBand
+// The operands and the result of the band operation as arrays, kept per
+// thread (regions of different threads may be combined at the same time) and
+// reused, so that an operation allocates no arrays once they have grown.
+struct tScratch
 {
-    std::int32_t top = 0;
-    std::int32_t bottom = 0;
-    Spans spans;
-    Item const* next = nullptr; // the first item of the next band
-
-    // Reads the band that starts at first; false when first is null.
-    bool read(Item const* first)
-    {
-        spans.clear();
-        if (!first)
-            return false;
-        top = first->m_data.top;
-        bottom = first->m_data.bottom;
-        Item const* p = first;
-        for (; p && p->m_data.top == top; p = p->m_pNext)
-            spans.push_back({p->m_data.left, p->m_data.right});
-        next = p;
-        return true;
-    }
+    tFlatRegion a, b, out;
 };
+
+tScratch& scratch()
+{
+    thread_local tScratch s;
+    return s;
+}
 
 } // namespace
 
-// Writes the result of the band operation band by band. The last band stays
-// pending as spans until the next band is known: a next band that touches it
-// and has equal spans only stretches it, so every item is written once with
-// its final rows and none is written and then released again. New items come
-// from the spare chain (the result's former items) first. The extents are
-// gathered on the way.
+// Gathers the result's bands in arrays. Each new band is coalesced with the
+// band before it: when that ends where the new one starts and has equal spans,
+// it is stretched down and the new band is dropped.
 class Region::BandWriter
 {
 public:
-    BandWriter(Region& out, Item* spare) noexcept : m_out(out), m_pSpare(spare) {}
+    explicit BandWriter(tFlatRegion& out) noexcept : m_out(out) { m_out.bandCount = 0; }
 
     // The rows top..bottom of an operand's band that the other operand does
     // not cover; nothing when top >= bottom.
-    void keep(Spans const& spans, std::int32_t top, std::int32_t bottom)
+    void keep(tSpan const* s, tSpan const* e, std::int32_t top, std::int32_t bottom)
     {
         if (top < bottom) {
-            band() = spans;
-            endBand(top, bottom);
+            tSpan* out = room(std::uint32_t(e - s));
+            endBand(std::copy(s, e, out), top, bottom);
         }
     }
 
     // The rows top..bottom that both bands cover: the spans of either band
     // (joined where they overlap or touch) for a union, the overlaps of their
     // spans for an intersection.
-    void overlap(eOverlapRule rule, Spans const& s1, Spans const& s2, std::int32_t top, std::int32_t bottom)
+    void overlap(eOverlapRule rule, tSpan const* s1, tSpan const* e1, tSpan const* s2, tSpan const* e2,
+                 std::int32_t top, std::int32_t bottom)
     {
-        if (rule == eUnion)
-            unionSpans(s1, s2);
-        else
-            intersectionSpans(s1, s2);
-        endBand(top, bottom);
+        tSpan* out = room(std::uint32_t((e1 - s1) + (e2 - s2)));
+        out = rule == eUnion ? unionSpans(s1, e1, s2, e2, out) : intersectionSpans(s1, e1, s2, e2, out);
+        endBand(out, top, bottom);
     }
 
-    // The rest of the operand that did not run out, from its current band on
-    // (that band's rows from rowsFrom on). Only that band can meet the pending
-    // band; the later ones are in banded form already and are copied as they
-    // are.
-    void keepRest(tOperandBand const& rest, std::int32_t rowsFrom)
+    // The rest of the operand that did not run out, from band on (that band's
+    // rows from rowsFrom on): only that band can meet the band before it; the
+    // later ones are in banded form already and are copied as they are.
+    void keepRest(tFlatRegion const& flat, tBand const* band, std::int32_t rowsFrom)
     {
-        keep(rest.spans, std::max(rest.top, rowsFrom), rest.bottom);
-        writePending();
-        for (Item const* p = rest.next; p; p = p->m_pNext)
-            write(p->m_data);
-    }
-
-    // Writes the pending band, releases the spare items left over and sets
-    // the result's extents.
-    void finish() noexcept
-    {
-        writePending();
-        while (m_pSpare) {
-            Item* next = m_pSpare->m_pNext;
-            releaseItem(m_pSpare);
-            m_pSpare = next;
+        keep(flat.begin(band), flat.end(band), std::max(band->top, rowsFrom), band->bottom);
+        tBand const* const last = flat.bands.data() + flat.bandCount;
+        for (++band; band != last; ++band) {
+            tSpan* out = room(std::uint32_t(flat.end(band) - flat.begin(band)));
+            addBand(std::copy(flat.begin(band), flat.end(band), out), band->top, band->bottom);
         }
-        if (m_out.m_list.m_pFirst)
-            m_out.m_extents = Rect(m_minLeft, m_out.m_list.m_pFirst->m_data.top, m_maxRight,
-                                   m_out.m_list.m_pLast->m_data.bottom);
-        else
-            m_out.m_extents = Rect();
     }
+
+    void finish() noexcept { bandArray()[m_out.bandCount].first = m_spanCount; }
 
 private:
-    // Two span arrays take turns as the band being gathered and the pending
-    // band.
-    Spans& band() noexcept { return m_spans[1 - m_pending]; }
-    Spans& pending() noexcept { return m_spans[m_pending]; }
+    tBand* bandArray() noexcept { return m_out.bands.data(); }
 
-    void write(Rect const& rect)
+    // Room for count more spans (and one more band) at the end.
+    tSpan* room(std::uint32_t count)
     {
-        m_minLeft = std::min(m_minLeft, rect.left);
-        m_maxRight = std::max(m_maxRight, rect.right);
-        Item* item = m_pSpare;
-        if (item) {
-            m_pSpare = m_pSpare->m_pNext;
-            item->m_data = rect;
-        } else {
-            item = allocItem(rect);
-        }
-        m_out.appendItem(item);
+        if (m_out.spans.size() < m_spanCount + count)
+            m_out.spans.resize(std::max<std::size_t>(m_out.spans.size() * 2, m_spanCount + count));
+        if (m_out.bands.size() < m_out.bandCount + 2)
+            m_out.bands.resize(std::max<std::size_t>(m_out.bands.size() * 2, 64));
+        return m_out.spans.data() + m_spanCount;
     }
 
-    void writePending()
+    // The spans from m_spanCount up to end form the band of rows top..bottom.
+    void endBand(tSpan* end, std::int32_t top, std::int32_t bottom) noexcept
     {
-        for (tSpan const& s : pending())
-            write(Rect(s.left, m_pendingTop, s.right, m_pendingBottom));
-        pending().clear();
-    }
-
-    // The spans gathered in band() form the band of rows top..bottom: it
-    // stretches the pending band when the two touch and have equal spans,
-    // and becomes the pending band otherwise. An empty band writes nothing.
-    void endBand(std::int32_t top, std::int32_t bottom)
-    {
-        if (band().empty())
+        tSpan const* const begin = m_out.spans.data() + m_spanCount;
+        if (end == begin)
             return;
-        if (m_pendingBottom == top && equalSpans(pending(), band())) {
-            m_pendingBottom = bottom;
-            band().clear();
-            return;
+        if (m_out.bandCount != 0) {
+            tBand& previous = bandArray()[m_out.bandCount - 1];
+            tSpan const* const previousBegin = m_out.spans.data() + previous.first;
+            if (previous.bottom == top && begin - previousBegin == end - begin &&
+                std::equal(begin, static_cast<tSpan const*>(end), previousBegin,
+                           [](tSpan const& x, tSpan const& y) { return x.left == y.left && x.right == y.right; })) {
+                previous.bottom = bottom;
+                return;
+            }
         }
-        writePending();
-        m_pending = 1 - m_pending;
-        m_pendingTop = top;
-        m_pendingBottom = bottom;
+        addBand(end, top, bottom);
     }
 
-    void unionSpans(Spans const& s1, Spans const& s2)
+    void addBand(tSpan* end, std::int32_t top, std::int32_t bottom) noexcept
     {
-        Spans& out = band();
-        bool have = false;
-        tSpan cur{0, 0};
-        auto take = [&](tSpan const& s) {
-            if (!have) {
-                cur = s;
-                have = true;
-            } else if (s.left <= cur.right) {
+        bandArray()[m_out.bandCount++] = {top, bottom, m_spanCount};
+        m_spanCount = std::uint32_t(end - m_out.spans.data());
+    }
+
+    static tSpan* unionSpans(tSpan const* s1, tSpan const* e1, tSpan const* s2, tSpan const* e2, tSpan* out) noexcept
+    {
+        // Both bands hold at least one span.
+        tSpan cur = s1->left < s2->left ? *s1++ : *s2++;
+        auto take = [&cur, &out](tSpan const s) {
+            if (s.left <= cur.right) {
                 cur.right = std::max(cur.right, s.right);
             } else {
-                out.push_back(cur);
+                *out++ = cur;
                 cur = s;
             }
         };
-        std::size_t i = 0, j = 0;
-        while (i < s1.size() && j < s2.size()) {
-            if (s1[i].left < s2[j].left)
-                take(s1[i++]);
-            else
-                take(s2[j++]);
-        }
-        for (; i < s1.size(); ++i)
-            take(s1[i]);
-        for (; j < s2.size(); ++j)
-            take(s2[j]);
-        if (have)
-            out.push_back(cur);
+        while (s1 != e1 && s2 != e2)
+            take(s1->left < s2->left ? *s1++ : *s2++);
+        for (; s1 != e1; ++s1)
+            take(*s1);
+        for (; s2 != e2; ++s2)
+            take(*s2);
+        *out++ = cur;
+        return out;
     }
 
-    void intersectionSpans(Spans const& s1, Spans const& s2)
+    static tSpan* intersectionSpans(tSpan const* s1, tSpan const* e1, tSpan const* s2, tSpan const* e2,
+                                    tSpan* out) noexcept
     {
-        Spans& out = band();
-        std::size_t i = 0, j = 0;
-        while (i < s1.size() && j < s2.size()) {
-            std::int32_t const left = std::max(s1[i].left, s2[j].left);
-            std::int32_t const right = std::min(s1[i].right, s2[j].right);
+        while (s1 != e1 && s2 != e2) {
+            std::int32_t const left = std::max(s1->left, s2->left);
+            std::int32_t const right = std::min(s1->right, s2->right);
             if (left < right)
-                out.push_back({left, right});
-            if (s1[i].right < s2[j].right) {
-                ++i;
-            } else if (s2[j].right < s1[i].right) {
-                ++j;
-            } else {
-                ++i;
-                ++j;
-            }
+                *out++ = {left, right};
+            std::int32_t const r1 = s1->right;
+            std::int32_t const r2 = s2->right;
+            s1 += r1 <= r2;
+            s2 += r2 <= r1;
         }
+        return out;
     }
 
-    Region& m_out;
-    Item* m_pSpare;
-    Spans m_spans[2];
-    int m_pending = 0; // which of m_spans holds the pending band
-    std::int32_t m_pendingTop = 0;
-    std::int32_t m_pendingBottom = INT32_MIN;
-    std::int32_t m_minLeft = INT32_MAX;
-    std::int32_t m_maxRight = INT32_MIN;
+    tFlatRegion& m_out;
+    std::uint32_t m_spanCount = 0;
 };
 
 // Sweeps down both operands band by band: rows only one operand covers are
 // kept from the operand whose keep flag is set, rows both cover are combined
-// by the rule.
+// by the rule. The result is written to out's items at the end, reusing the
+// spare items (out's former items) first.
 void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRule rule, bool keepA,
                        bool keepB, Item* spare)
 {
-    BandWriter writer(out, spare);
-    Item const tmpA{nullptr, nullptr, a.m_extents};
-    Item const tmpB{nullptr, nullptr, b.m_extents};
-    tOperandBand b1, b2;
-    bool have1 = b1.read(a.m_list.m_pFirst ? a.m_list.m_pFirst : &tmpA);
-    bool have2 = b2.read(b.m_list.m_pFirst ? b.m_list.m_pFirst : &tmpB);
+    tScratch& s = scratch();
+    readOperands(a, b, s.a, s.b);
+    BandWriter writer(s.out);
+    tBand const* b1 = s.a.bands.data();
+    tBand const* b2 = s.b.bands.data();
+    tBand const* const e1 = b1 + s.a.bandCount;
+    tBand const* const e2 = b2 + s.b.bandCount;
 
-    std::int32_t ybot = std::min(b1.top, b2.top);
-    while (have1 && have2) {
+    std::int32_t ybot = std::min(b1->top, b2->top);
+    while (b1 != e1 && b2 != e2) {
         std::int32_t ytop;
-        if (b1.top < b2.top) {
+        if (b1->top < b2->top) {
             if (keepA)
-                writer.keep(b1.spans, std::max(b1.top, ybot), std::min(b1.bottom, b2.top));
-            ytop = b2.top;
-        } else if (b2.top < b1.top) {
+                writer.keep(s.a.begin(b1), s.a.end(b1), std::max(b1->top, ybot), std::min(b1->bottom, b2->top));
+            ytop = b2->top;
+        } else if (b2->top < b1->top) {
             if (keepB)
-                writer.keep(b2.spans, std::max(b2.top, ybot), std::min(b2.bottom, b1.top));
-            ytop = b1.top;
+                writer.keep(s.b.begin(b2), s.b.end(b2), std::max(b2->top, ybot), std::min(b2->bottom, b1->top));
+            ytop = b1->top;
         } else {
-            ytop = b1.top;
+            ytop = b1->top;
         }
 
-        ybot = std::min(b1.bottom, b2.bottom);
+        ybot = std::min(b1->bottom, b2->bottom);
         if (ybot > ytop)
-            writer.overlap(rule, b1.spans, b2.spans, ytop, ybot);
+            writer.overlap(rule, s.a.begin(b1), s.a.end(b1), s.b.begin(b2), s.b.end(b2), ytop, ybot);
 
-        if (b1.bottom == ybot)
-            have1 = b1.read(b1.next);
-        if (b2.bottom == ybot)
-            have2 = b2.read(b2.next);
+        std::int32_t const bottom1 = b1->bottom;
+        std::int32_t const bottom2 = b2->bottom;
+        b1 += bottom1 == ybot;
+        b2 += bottom2 == ybot;
     }
 
-    if (have1 && keepA)
-        writer.keepRest(b1, ybot);
-    else if (have2 && keepB)
-        writer.keepRest(b2, ybot);
+    if (b1 != e1 && keepA)
+        writer.keepRest(s.a, b1, ybot);
+    else if (b2 != e2 && keepB)
+        writer.keepRest(s.b, b2, ybot);
     writer.finish();
+    out.writeBands(s.out, spare);
+}
+
+// Writes the bands to this region's (empty) list: the spare items first, in
+// their order, so that their links stay as they are, then new items; spare
+// items left over are released. Sets the extents.
+void Region::writeBands(tFlatRegion const& flat, Item* spare)
+{
+    Item* first = spare;
+    Item* tail = nullptr;
+    std::uint32_t count = 0;
+    std::int32_t minLeft = INT32_MAX;
+    std::int32_t maxRight = INT32_MIN;
+    tBand const* const bands = flat.bands.data();
+    tSpan const* const spans = flat.spans.data();
+    for (std::uint32_t k = 0; k < flat.bandCount; ++k) {
+        std::int32_t const top = bands[k].top;
+        std::int32_t const bottom = bands[k].bottom;
+        for (std::uint32_t i = bands[k].first; i < bands[k + 1].first; ++i) {
+            minLeft = std::min(minLeft, spans[i].left);
+            maxRight = std::max(maxRight, spans[i].right);
+            Item* item = spare;
+            if (item) {
+                spare = item->m_pNext;
+            } else {
+                item = allocItem(Rect());
+                item->m_pPrev = tail;
+                if (tail)
+                    tail->m_pNext = item;
+                else
+                    first = item;
+            }
+            item->m_data = Rect(spans[i].left, top, spans[i].right, bottom);
+            tail = item;
+            ++count;
+        }
+    }
+    if (tail) {
+        tail->m_pNext = nullptr;
+    } else {
+        first = nullptr;
+    }
+    while (spare) {
+        Item* next = spare->m_pNext;
+        releaseItem(spare);
+        spare = next;
+    }
+    m_list.m_pFirst = first;
+    m_list.m_pLast = tail;
+    m_list.m_count = count;
+    m_extents = tail ? Rect(minLeft, first->m_data.top, maxRight, tail->m_data.bottom) : Rect();
 }
 
 Region::Item* Region::detachItems() noexcept
