@@ -33,6 +33,13 @@ std::string const kNoUpdateMode =
     "boot your Quillon Deckmate Q7 into firmware update mode, please power-cycle it and click RETRY.";
 std::string const kSuccess = "The firmware of your Quillon Deckmate Q7 was successfully updated.";
 
+// Asked before quitting during a download: Yes and No, No the default, the
+// informational style and the application's name as the title.
+tQuestion const kQuitQuestion{"An update is currently in progress. Interrupting the update process may damage the "
+                              "device.\nDo you really want to quit ?",
+                              GP::Message::eTypeYesNo, GP::Message::eButtonNo, GP::Message::eIconInformation,
+                              std::nullopt};
+
 // What a page shows.
 tPage noDevice()
 {
@@ -196,9 +203,18 @@ TEST_F(WizardFixture, AboutOpensTwiceCentredAndClosesOnlyByAClickInItsMargin)
         EXPECT_EQ(overlay.getWindowRect(), GP::Rect(0, 0, 627, 335));
         EXPECT_EQ(wizard().getOverlayPanel().getWindowRect(), GP::Rect(88, 30, 538, 304));
     }
-    for (GP::Point inside : {GP::Point(300, 150), GP::Point(90, 32), GP::Point(536, 302)}) {
-        clickAt(inside);
-        EXPECT_TRUE(overlay.isVisible()) << "a click inside the panel at " << inside;
+    std::vector<GP::Point> inside = {GP::Point(300, 150), GP::Point(90, 32), GP::Point(536, 302)};
+    // The middle of every widget of the panel: its labels are disabled.
+    std::function<void(BWL::Widget const&)> const middles = [&](BWL::Widget const& w) {
+        GP::Rect const r = w.getWindowRect();
+        inside.emplace_back(r.left + r.width() / 2, r.top + r.height() / 2);
+        for (auto const& child : w.getChildren())
+            middles(*child);
+    };
+    middles(wizard().getOverlayPanel());
+    for (GP::Point const at : inside) {
+        clickAt(at);
+        EXPECT_TRUE(overlay.isVisible()) << "a click inside the panel at " << at;
     }
     clickAt({40, 150}); // in the margin
     EXPECT_FALSE(overlay.isVisible());
@@ -239,7 +255,7 @@ TEST_F(WizardFixture, ClosingDuringTheDownloadAsksAndNoKeepsEverything)
     answer(GP::Message::eButtonNo);
     EXPECT_FALSE(window().clickCloseButton());
     EXPECT_EQ(questionsAsked(), 1);
-    EXPECT_EQ(lastQuestion(), FirmwareUpdaterApp::kQuitQuestion);
+    EXPECT_EQ(lastQuestion(), kQuitQuestion);
     EXPECT_EQ(closeRequests, 0);
     EXPECT_EQ(wizard().getState(), 3);
     EXPECT_TRUE(window().isVisible());

@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -108,6 +110,23 @@ struct tPage
     std::string newest;
 };
 
+// A message box as the application asked for it.
+struct tQuestion
+{
+    std::string text;
+    GP::Message::eType type = GP::Message::eTypeOK;
+    GP::Message::eButton defaultButton = GP::Message::eButtonNone;
+    GP::Message::eIcon icon = GP::Message::eIconNone;
+    std::optional<std::string> title; // none: the application's name
+
+    bool operator==(tQuestion const&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, tQuestion const& q)
+    {
+        return out << '"' << q.text << "\" type " << q.type << " default " << q.defaultButton << " icon " << q.icon
+                   << " title " << (q.title ? '"' + *q.title + '"' : std::string("none"));
+    }
+};
+
 inline std::string testName(std::string const& text)
 {
     std::string name;
@@ -151,10 +170,12 @@ protected:
             return dir.string();
         }();
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        GP::Message::s_showMessageFunctor = [this](GP::CharSequence<char> const& text, GP::Message::eType,
-                                                   GP::Message::eButton, GP::Message::eIcon, char const*) {
+        GP::Message::s_showMessageFunctor = [this](GP::CharSequence<char> const& text, GP::Message::eType type,
+                                                   GP::Message::eButton defaultButton, GP::Message::eIcon icon,
+                                                   char const* title) {
             ++m_questions;
-            m_lastQuestion = std::string(text.begin(), text.end());
+            m_lastQuestion = {std::string(text.begin(), text.end()), type, defaultButton, icon,
+                              title ? std::optional<std::string>(title) : std::nullopt};
             return m_answer;
         };
     }
@@ -321,11 +342,15 @@ protected:
         EXPECT_EQ(w.getInstalledVersionValue().getText(), page.installed);
         EXPECT_EQ(w.getSerialNumberValue().getText(), page.serial);
         EXPECT_EQ(w.getNewestVersionValue().getText(), page.newest);
+        BWL::MultilineLabel const& text = w.getInfoText();
+        EXPECT_EQ(text.getPos().y,
+                  ((w.getInfoPanel().getSize().y - text.getSize().y) >> 1) - text.getMargin().top)
+            << "the info text is centred vertically in the info panel";
     }
 
     void answer(GP::Message::eButton button) { m_answer = button; }
     int questionsAsked() const { return m_questions; }
-    std::string const& lastQuestion() const { return m_lastQuestion; }
+    tQuestion const& lastQuestion() const { return m_lastQuestion; }
 
     UIA::HEADLESS::Binding m_binding;
     FlowModule m_module;
@@ -336,7 +361,7 @@ protected:
     bool m_unplugAfterDownload = false;
     GP::Message::eButton m_answer = GP::Message::eButtonNo;
     int m_questions = 0;
-    std::string m_lastQuestion;
+    tQuestion m_lastQuestion;
 };
 
 } // namespace BV::Testing
