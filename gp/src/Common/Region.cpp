@@ -25,6 +25,24 @@ inline ItemT* bandEnd(ItemT* item) noexcept
     return item;
 }
 
+// The item after item. The items of a list often lie one after the other in
+// the pool; when the guess that the next one follows in memory is right, the
+// loads of the next item do not wait for the link to be read, and a walk over
+// such a list runs at the speed of an array instead of at one load latency an
+// item. The guess goes through a copy the compiler cannot see through, or it
+// would use the loaded link instead (the two are equal) and wait again.
+template<class ItemT>
+inline ItemT* nextItem(ItemT* item) noexcept
+{
+    ItemT* const next = item->m_pNext;
+    if (__builtin_expect(next == item + 1, 1)) {
+        ItemT* guess = item;
+        asm("" : "+r"(guess));
+        return guess + 1;
+    }
+    return next;
+}
+
 inline bool isSingleBand(Item const* band) noexcept
 {
     return !band->m_pNext || band->m_pNext->m_data.top != band->m_data.top;
@@ -601,38 +619,36 @@ void Region::writeBands(tFlatRegion const& flat, Item* spare)
 {
     Item* first = spare;
     Item* tail = nullptr;
-    std::uint32_t count = 0;
     std::int32_t minLeft = INT32_MAX;
     std::int32_t maxRight = INT32_MIN;
     tBand const* const bands = flat.bands.data();
-    tSpan const* const spans = flat.spans.data();
     for (std::uint32_t k = 0; k < flat.bandCount; ++k) {
         std::int32_t const top = bands[k].top;
         std::int32_t const bottom = bands[k].bottom;
-        for (std::uint32_t i = bands[k].first; i < bands[k + 1].first; ++i) {
-            minLeft = std::min(minLeft, spans[i].left);
-            maxRight = std::max(maxRight, spans[i].right);
-            Item* item = spare;
-            if (item) {
-                spare = item->m_pNext;
-            } else {
-                item = allocItem(Rect());
-                item->m_pPrev = tail;
-                if (tail)
-                    tail->m_pNext = item;
-                else
-                    first = item;
-            }
-            item->m_data = Rect(spans[i].left, top, spans[i].right, bottom);
+        tSpan const* s = flat.begin(bands + k);
+        tSpan const* const e = flat.end(bands + k);
+        // The spans of a band are in left order.
+        minLeft = std::min(minLeft, s->left);
+        maxRight = std::max(maxRight, e[-1].right);
+        for (; s != e && spare; ++s) {
+            tail = spare;
+            spare = nextItem(spare);
+            tail->m_data = Rect(s->left, top, s->right, bottom);
+        }
+        for (; s != e; ++s) {
+            Item* item = allocItem(Rect(s->left, top, s->right, bottom));
+            item->m_pPrev = tail;
+            if (tail)
+                tail->m_pNext = item;
+            else
+                first = item;
             tail = item;
-            ++count;
         }
     }
-    if (tail) {
+    if (tail)
         tail->m_pNext = nullptr;
-    } else {
+    else
         first = nullptr;
-    }
     while (spare) {
         Item* next = spare->m_pNext;
         releaseItem(spare);
@@ -640,7 +656,7 @@ void Region::writeBands(tFlatRegion const& flat, Item* spare)
     }
     m_list.m_pFirst = first;
     m_list.m_pLast = tail;
-    m_list.m_count = count;
+    m_list.m_count = bands[flat.bandCount].first;
     m_extents = tail ? Rect(minLeft, first->m_data.top, maxRight, tail->m_data.bottom) : Rect();
 }
 
