@@ -125,6 +125,33 @@ std::vector<tFlowCase> const kFlows = {
      {Click{kAction}, UnplugAfterDownload{}, UntilDone{}},
      failed(1, "0.1.0"),
      1},
+    {"a controller unplugged on the update page cannot be switched into update mode",
+     "old-firmware",
+     {PowerCycle{"none"}, Click{kAction}},
+     noUpdateMode(),
+     0},
+    {"RETRY with the controller back in its normal mode switches it and updates it",
+     "never-returns",
+     {Click{kAction}, PowerCycle{"none"}, Click{kAction}, Expect{4}, Plug{"old-firmware"}, Click{kAction},
+      Expect{3}, UntilDone{}},
+     successful(),
+     1},
+    {"a controller that comes back from the switch with another serial number", "other-serial",
+     {Click{kAction}}, noUpdateMode(), 0},
+    {"a controller unplugged during the download shows -2", "disappear-at-block", {Click{kAction}, UntilDone{}},
+     failed(-2), -2},
+    {"a write error during the download shows -2", "error-at-block", {Click{kAction}, UntilDone{}}, failed(-2),
+     -2},
+    {"a malformed status during the download shows -2", "wrong-length", {Click{kAction}, UntilDone{}},
+     failed(-2), -2},
+    {"a controller that fails to program the image", "manifestation-fails", {Click{kAction}, UntilDone{}},
+     failed(-2), -2},
+    {"a controller that reboots after programming", "non-tolerant", {Click{kAction}, UntilDone{}}, successful(),
+     1},
+    {"a double click on UPDATE starts one update", "old-firmware", {DoubleClick{kAction}, UntilDone{}},
+     successful(), 1},
+    {"a double click on RESCAN", "none", {Plug{"current-firmware"}, DoubleClick{kAction}}, noUpdateAvailable(),
+     0},
     {"Return activates the page's default button", "old-firmware", {Key{kKeyReturnEvdev}, UntilDone{}},
      successful(), 1},
     {"Space activates the page's default button", "none", {Plug{"old-firmware"}, Key{kKeySpaceEvdev}},
@@ -143,6 +170,11 @@ TEST_P(WizardFlowTable, PagesAndResults)
         apply(step);
     expectPage(flow.page);
     EXPECT_EQ(wizard().getUpdateResult(), flow.result);
+
+    // No page but the download's asks before the window closes.
+    EXPECT_TRUE(window().clickCloseButton());
+    EXPECT_EQ(questionsAsked(), 0);
+    EXPECT_TRUE(app().isQuitRequested());
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, WizardFlowTable, ::testing::ValuesIn(kFlows),
@@ -151,15 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Flows, WizardFlowTable, ::testing::ValuesIn(kFlows),
 // The download is polled at every tick; the wheel advances every second one.
 TEST_F(WizardFixture, TheDownloadIsPolledAtEveryTickAndTheWheelStepsEverySecondTick)
 {
-    int* cell = nullptr;
-    start("old-firmware", {}, [&](FirmwareUpdaterConfig& config) {
-        config.performUpdate = [&cell](int& result) {
-            result = 0;
-            cell = &result;
-            return true;
-        };
-    });
-    click(kAction);
+    int* const cell = startHeldDownload();
     ASSERT_NE(cell, nullptr);
     expectPage({3, kUpdating, "info", "error", "neutral", "<disabled>", false, "QUIT", false, "action", "0.1.0",
                 "Q7A1000042", "0.2.0"});
@@ -240,18 +264,13 @@ TEST_F(WizardFixture, ClosingDuringTheDownloadAsksAndNoKeepsEverything)
 {
     bool running = true;
     int closeRequests = 0;
-    start("old-firmware", {}, [&](FirmwareUpdaterConfig& config) {
-        config.performUpdate = [](int& result) {
-            result = 0;
-            return true;
-        };
+    startHeldDownload([&](FirmwareUpdaterConfig& config) {
         config.isUpdateRunning = [&running] { return running; };
         config.applicationCloseRequest = [&] {
             ++closeRequests;
             running = false;
         };
     });
-    click(kAction);
     answer(GP::Message::eButtonNo);
     EXPECT_FALSE(window().clickCloseButton());
     EXPECT_EQ(questionsAsked(), 1);

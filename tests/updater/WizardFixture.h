@@ -58,6 +58,12 @@ struct Click
 {
     eTarget target;
 };
+// Two presses in quick succession, the second arriving after the first
+// click's work is done (a double click, or an impatient user).
+struct DoubleClick
+{
+    eTarget target;
+};
 struct Key
 {
     unsigned evdev;
@@ -90,7 +96,7 @@ struct RefuseStart
 struct UnplugAfterDownload
 {
 };
-using Step = std::variant<Click, Key, Plug, PowerCycle, UntilDone, Expect, RefuseStart, UnplugAfterDownload>;
+using Step = std::variant<Click, DoubleClick, Key, Plug, PowerCycle, UntilDone, Expect, RefuseStart, UnplugAfterDownload>;
 
 // What a page shows.
 struct tPage
@@ -221,6 +227,24 @@ protected:
         tick();
     }
 
+    // Starts on the update page of an old controller and clicks UPDATE: the
+    // download that starts only ends when the test stores its result into
+    // the cell (null when the download did not start).
+    int* startHeldDownload(std::function<void(FirmwareUpdaterConfig&)> const& tweak = {})
+    {
+        start("old-firmware", {}, [&](FirmwareUpdaterConfig& config) {
+            config.performUpdate = [this](int& result) {
+                result = 0;
+                m_heldCell = &result;
+                return true;
+            };
+            if (tweak)
+                tweak(config);
+        });
+        click(kAction);
+        return m_heldCell;
+    }
+
     void plugScenario(char const* scenario)
     {
         BHL2::Sim::Q7Config config;
@@ -262,12 +286,18 @@ protected:
         window().mouseUp(0, at);
         tick();
     }
-    void click(eTarget target)
+    void click(eTarget target, int clicks = 1)
     {
         BWL::Widget& w = widget(target);
         ASSERT_TRUE(w.isVisible()) << "the button is not shown";
         GP::Rect const r = w.getWindowRect();
-        clickAt({r.left + r.width() / 2, r.top + r.height() / 2});
+        GP::Point const at(r.left + r.width() / 2, r.top + r.height() / 2);
+        window().mouseMove(at);
+        for (int count = 1; count <= clicks; ++count) {
+            window().mouseDown(0, at, 0, count);
+            window().mouseUp(0, at);
+        }
+        tick();
     }
     void key(unsigned evdev)
     {
@@ -289,6 +319,8 @@ protected:
                 using T = std::decay_t<decltype(s)>;
                 if constexpr (std::is_same_v<T, Click>) {
                     click(s.target);
+                } else if constexpr (std::is_same_v<T, DoubleClick>) {
+                    click(s.target, 2);
                 } else if constexpr (std::is_same_v<T, Key>) {
                     key(s.evdev);
                 } else if constexpr (std::is_same_v<T, Plug>) {
@@ -359,6 +391,7 @@ protected:
     std::shared_ptr<BHL2::Sim::Q7Device> m_device;
     std::atomic<bool> m_downloadStarted{false};
     bool m_unplugAfterDownload = false;
+    int* m_heldCell = nullptr;
     GP::Message::eButton m_answer = GP::Message::eButtonNo;
     int m_questions = 0;
     tQuestion m_lastQuestion;
