@@ -209,6 +209,45 @@ TEST_F(WizardFixture, TheDownloadIsPolledAtEveryTickAndTheWheelStepsEverySecondT
     EXPECT_TRUE(wizard().getInfoIcon().isActive());
 }
 
+// A controller not yet back after a successful download is searched for once
+// more after 5 s of ticks; the wheel goes on turning meanwhile.
+TEST_F(WizardFixture, ThePauseBeforeTheSecondSearchAfterADownloadKeepsTheWheelTurning)
+{
+    int searchesAfterDownload = 0;
+    int* const cell = startHeldDownload([&](FirmwareUpdaterConfig& config) {
+        auto const connect = config.connectInNormalMode;
+        config.connectInNormalMode = [&, connect] {
+            if (!m_heldCell)
+                return connect();
+            ++searchesAfterDownload;
+            return false;
+        };
+    });
+    ASSERT_NE(cell, nullptr);
+    bv::waits::scoped_scale const realTime(1.0);
+    std::atomic_ref<int>(*cell).store(1, std::memory_order_release);
+    tick();
+    EXPECT_EQ(searchesAfterDownload, 1);
+
+    int ticks = 0;
+    int wheelSteps = 0;
+    std::string step = attribute(wizard().getProgressWheel(), "step");
+    while (wizard().getState() == UpdateWizardMainWidget::eStateUpdating && ticks < 200) {
+        tick();
+        ++ticks;
+        std::string const now = attribute(wizard().getProgressWheel(), "step");
+        wheelSteps += now != step;
+        step = now;
+        if (wizard().getState() == UpdateWizardMainWidget::eStateUpdating) {
+            EXPECT_EQ(searchesAfterDownload, 1) << "after " << ticks << " ticks";
+        }
+    }
+    EXPECT_EQ(ticks, 125) << "5 s of 40 ms ticks";
+    EXPECT_EQ(searchesAfterDownload, 2);
+    EXPECT_GE(wheelSteps, 60) << "one step every second tick";
+    expectPage(failed(1));
+}
+
 // The About overlay covers the wizard with its panel centred; only a click
 // beside the panel closes it.
 TEST_F(WizardFixture, AboutOpensTwiceCentredAndClosesOnlyByAClickInItsMargin)

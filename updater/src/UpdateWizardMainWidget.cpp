@@ -132,7 +132,7 @@ void UpdateWizardMainWidget::onAction()
         return;
     case eStateUpdating:
         std::atomic_ref<std::int32_t>(m_updateResult).store(0, std::memory_order_release);
-        m_retryPending = false;
+        m_retryTicks = 0;
         if (m_performUpdate(m_updateResult)) {
             setTimer(1);
         } else {
@@ -165,8 +165,14 @@ void UpdateWizardMainWidget::onTimer()
 {
     if (m_state != eStateUpdating)
         return;
-    if (m_retryPending) {
-        checkDeviceAfterDownload(true);
+    if (m_retryTicks > 0) {
+        // The pause before the second device search: the wheel goes on
+        // turning, so that the window does not look stuck.
+        m_progressWheel->onTimer();
+        if (--m_retryTicks > 0)
+            setTimer(1);
+        else
+            checkDeviceAfterDownload(true);
         return;
     }
     std::int32_t const result = getUpdateResult();
@@ -183,7 +189,6 @@ void UpdateWizardMainWidget::onTimer()
 
 void UpdateWizardMainWidget::checkDeviceAfterDownload(bool retried)
 {
-    m_retryPending = false;
     if (!m_connectInNormalMode()) {
         if (retried) {
             showPageUpdateFailed();
@@ -192,8 +197,8 @@ void UpdateWizardMainWidget::checkDeviceAfterDownload(bool retried)
         }
         // The device has not come back yet: one more search after the pause,
         // counted in ticks so that the window stays responsive meanwhile.
-        m_retryPending = true;
-        setTimer(ticksFor(kRetryAfterDownloadWait));
+        m_retryTicks = ticksFor(kRetryAfterDownloadWait);
+        setTimer(1);
         return;
     }
     tReadOut const device = readOutDevice();

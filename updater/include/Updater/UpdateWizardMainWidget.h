@@ -188,8 +188,9 @@ private:
     // Written once by the download's worker thread, read at every tick.
     alignas(std::atomic_ref<std::int32_t>::required_alignment) std::int32_t m_updateResult = 0;
     // The wait before the one retry of the device search after a download
-    // runs on the toolkit's ticks instead of blocking the main thread.
-    bool m_retryPending = false;
+    // runs on the toolkit's ticks instead of blocking the main thread: the
+    // ticks still to wait, 0 when no retry is pending.
+    int m_retryTicks = 0;
 };
 
 } // namespace BV
