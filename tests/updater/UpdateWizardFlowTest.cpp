@@ -324,6 +324,17 @@ TEST_F(WizardFixture, ClosingDuringTheDownloadAsksAndNoKeepsEverything)
     EXPECT_EQ(closeRequests, 1);
 }
 
+// The worker has ended (the wizard has not polled the result yet): nothing
+// runs any more, so closing does not ask.
+TEST_F(WizardFixture, ClosingAfterTheDownloadEndedBeforeTheNextPollAsksNothing)
+{
+    startHeldDownload([](FirmwareUpdaterConfig& config) { config.isUpdateRunning = [] { return false; }; });
+    EXPECT_EQ(wizard().getState(), 3);
+    EXPECT_TRUE(window().clickCloseButton());
+    EXPECT_EQ(questionsAsked(), 0);
+    EXPECT_TRUE(app().isQuitRequested());
+}
+
 TEST_F(WizardFixture, TheInfoTextIsCentredVerticallyInTheInfoPanel)
 {
     start("current-firmware", {});

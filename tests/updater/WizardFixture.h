@@ -374,6 +374,9 @@ protected:
         EXPECT_EQ(w.getInstalledVersionValue().getText(), page.installed);
         EXPECT_EQ(w.getSerialNumberValue().getText(), page.serial);
         EXPECT_EQ(w.getNewestVersionValue().getText(), page.newest);
+        // The pages of states 1 and 2 hide the device picture's overlay for
+        // good; in the flows every page but the first one comes after them.
+        EXPECT_EQ(w.getDeviceImageOverlay().isActive(), page.state == 0);
         BWL::MultilineLabel const& text = w.getInfoText();
         EXPECT_EQ(text.getPos().y,
                   ((w.getInfoPanel().getSize().y - text.getSize().y) >> 1) - text.getMargin().top)
