@@ -27,11 +27,12 @@ namespace BV {
 
 using namespace std::chrono_literals;
 
-char const* const FirmwareUpdaterApp::kQuitQuestion =
+namespace {
+
+// Asked before quitting while a download runs.
+constexpr char const* kQuitQuestion =
     "An update is currently in progress. Interrupting the update process may damage the device.\n"
     "Do you really want to quit ?";
-
-namespace {
 
 constexpr char const* kStyleSheetName = "FirmwareUpdaterStyles.txt";
 constexpr int kWindowWidth = 627;

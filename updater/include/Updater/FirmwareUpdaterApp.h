@@ -26,8 +26,6 @@ public:
         kCommandHomePage = 40001,
     };
 
-    static char const* const kQuitQuestion;
-
     explicit FirmwareUpdaterApp(FirmwareUpdaterConfig const& config);
     ~FirmwareUpdaterApp() override;
 
