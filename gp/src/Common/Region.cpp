@@ -544,9 +544,16 @@ private:
         return out;
     }
 
+    // Spans of either band that end before the other band's first span meet
+    // nothing of it: they are passed over in loops of their own, without the
+    // comparisons of the merge.
     static tSpan* intersectionSpans(tSpan const* s1, tSpan const* e1, tSpan const* s2, tSpan const* e2,
                                     tSpan* out) noexcept
     {
+        for (std::int32_t const left2 = s2->left; s1 != e1 && s1->right <= left2;)
+            ++s1;
+        for (std::int32_t const left1 = s1 != e1 ? s1->left : INT32_MAX; s2 != e2 && s2->right <= left1;)
+            ++s2;
         while (s1 != e1 && s2 != e2) {
             std::int32_t const left = std::max(s1->left, s2->left);
             std::int32_t const right = std::min(s1->right, s2->right);
