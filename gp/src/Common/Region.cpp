@@ -277,14 +277,13 @@ struct tBand
     std::uint32_t first;
 };
 
-// The bands of one region as arrays, read once from its items so that the
-// sweep works on contiguous memory and finds a band's end without following
-// item links. The band array ends with an entry whose first is the span count.
+// The result of the band operation as arrays: each band's spans from index
+// first up to the next band's first. The band array ends with an entry whose
+// first is the span count.
 struct tFlatRegion
 {
     std::vector<tSpan> spans;
     std::vector<tBand> bands;
-    std::vector<tBand> backBands; // bands met reading backward, last band first
     std::uint32_t bandCount = 0;
 
     tSpan const* begin(tBand const* band) const noexcept { return spans.data() + band->first; }
@@ -299,25 +298,43 @@ using DETAIL::tBand;
 using DETAIL::tFlatRegion;
 using DETAIL::tSpan;
 
-// Reads the items of a list into a tFlatRegion from both ends at once, the
-// first half forward and the second half backward, one item a step: the link
-// loads of the two directions (and of another list read beside it) do not
-// wait for each other.
+// An operand of the band operation as arrays, read once from its items so
+// that the sweep works on contiguous memory and finds a band's end without
+// following item links: its rectangles in list order and the index of each
+// band's first rectangle, ending with the rectangle count.
+struct tOperand
+{
+    std::vector<Rect> rects;
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> backStarts; // band starts met reading backward, last band first
+    std::uint32_t bandCount = 0;
+
+    Rect const* begin(std::uint32_t band) const noexcept { return rects.data() + starts[band]; }
+    Rect const* end(std::uint32_t band) const noexcept { return rects.data() + starts[band + 1]; }
+    std::int32_t top(std::uint32_t band) const noexcept { return begin(band)->top; }
+    std::int32_t bottom(std::uint32_t band) const noexcept { return begin(band)->bottom; }
+};
+
+// Reads the items of a list into a tOperand from both ends at once, the first
+// half forward and the second half backward, one item a step: the link loads
+// of the two directions (and of another list read beside it) do not wait for
+// each other. Band starts are noted without a branch on the band change,
+// which a predictor cannot foresee.
 class ListReader
 {
 public:
-    ListReader(Item const* first, Item const* last, std::uint32_t count, tFlatRegion& flat)
+    ListReader(Item const* first, Item const* last, std::uint32_t count, tOperand& flat)
         : m_pFront(first), m_pBack(last), m_flat(flat), m_count(count), m_back(count)
     {
-        if (flat.spans.size() < count)
-            flat.spans.resize(count);
-        if (flat.bands.size() < count + 1)
-            flat.bands.resize(count + 1);
-        if (flat.backBands.size() < count)
-            flat.backBands.resize(count);
-        m_pSpans = flat.spans.data();
-        m_pBands = flat.bands.data();
-        m_pBackBands = flat.backBands.data();
+        if (flat.rects.size() < count)
+            flat.rects.resize(count);
+        if (flat.starts.size() < count + 1)
+            flat.starts.resize(count + 1);
+        if (flat.backStarts.size() < count)
+            flat.backStarts.resize(count);
+        m_pRects = flat.rects.data();
+        m_pStarts = flat.starts.data();
+        m_pBackStarts = flat.backStarts.data();
         // The first item read in either direction starts a band.
         m_frontTop = ~first->m_data.top;
         m_backTop = ~last->m_data.top;
@@ -333,26 +350,26 @@ public:
         stepBack();
     }
 
-    // Without a branch on the band change, which a predictor cannot foresee:
-    // the entry of the current band is rewritten by each item.
+    // The entry after the last band is written by every item and counted
+    // when the item starts a band.
     void stepFront() noexcept
     {
         Rect const r = m_pFront->m_data;
         m_pFront = m_pFront->m_pNext;
-        bool const newBand = startsBand(r.top, m_frontTop, m_frontBands);
-        m_frontFirst = newBand ? m_front : m_frontFirst;
-        m_pBands[m_frontBands - 1] = {r.top, r.bottom, m_frontFirst};
-        m_pSpans[m_front++] = {r.left, r.right};
+        m_pRects[m_front] = r;
+        m_pStarts[m_frontBands] = m_front++;
+        m_frontBands += startsBand(r.top, m_frontTop);
     }
 
-    // Read backward, the band's first span is the one read last.
+    // Read backward, a band starts at the item of it read last: the entry of
+    // the current band is rewritten by every item.
     void stepBack() noexcept
     {
         Rect const r = m_pBack->m_data;
         m_pBack = m_pBack->m_pPrev;
-        startsBand(r.top, m_backTop, m_backBands);
-        m_pBackBands[m_backBands - 1] = {r.top, r.bottom, --m_back};
-        m_pSpans[m_back] = {r.left, r.right};
+        m_pRects[--m_back] = r;
+        m_backBands += startsBand(r.top, m_backTop);
+        m_pBackStarts[m_backBands - 1] = m_back;
     }
 
     // Joins the bands read backward (a band met from both ends is one band)
@@ -360,45 +377,43 @@ public:
     void finish() noexcept
     {
         std::uint32_t back = m_backBands;
-        if (back != 0 && m_frontBands != 0 && m_pBands[m_frontBands - 1].top == m_pBackBands[back - 1].top)
+        if (back != 0 && m_frontBands != 0 &&
+            m_pRects[m_pStarts[m_frontBands - 1]].top == m_pRects[m_pBackStarts[back - 1]].top)
             --back;
         std::uint32_t n = m_frontBands;
         while (back != 0)
-            m_pBands[n++] = m_pBackBands[--back];
-        m_pBands[n].first = m_count;
+            m_pStarts[n++] = m_pBackStarts[--back];
+        m_pStarts[n] = m_count;
         m_flat.bandCount = n;
     }
 
 private:
-    // Whether an item with this top starts a band after the one with
-    // lastTop; counts the band.
-    static bool startsBand(std::int32_t top, std::int32_t& lastTop, std::uint32_t& bands) noexcept
+    // Whether an item with this top starts a band after the one with lastTop.
+    static bool startsBand(std::int32_t top, std::int32_t& lastTop) noexcept
     {
         bool const newBand = top != lastTop;
         lastTop = top;
-        bands += newBand;
         return newBand;
     }
 
     Item const* m_pFront;
     Item const* m_pBack;
-    tFlatRegion& m_flat;
-    tSpan* m_pSpans;
-    tBand* m_pBands;
-    tBand* m_pBackBands;
+    tOperand& m_flat;
+    Rect* m_pRects;
+    std::uint32_t* m_pStarts;
+    std::uint32_t* m_pBackStarts;
     std::int32_t m_frontTop;
     std::int32_t m_backTop;
     std::uint32_t m_count;
-    std::uint32_t m_front = 0; // next span index read forward
-    std::uint32_t m_back;      // last span index read backward
-    std::uint32_t m_frontFirst = 0;
+    std::uint32_t m_front = 0; // next index read forward
+    std::uint32_t m_back;      // last index read backward
     std::uint32_t m_frontBands = 0;
     std::uint32_t m_backBands = 0;
 };
 
 // Reads both operands; an operand without items takes part as one item equal
 // to its extents.
-void readOperands(Region const& a, Region const& b, tFlatRegion& flatA, tFlatRegion& flatB)
+void readOperands(Region const& a, Region const& b, tOperand& flatA, tOperand& flatB)
 {
     Item const tmpA{nullptr, nullptr, a.getExtents()};
     Item const tmpB{nullptr, nullptr, b.getExtents()};
@@ -429,7 +444,8 @@ void readOperands(Region const& a, Region const& b, tFlatRegion& flatA, tFlatReg
 // reused, so that an operation allocates no arrays once they have grown.
 struct tScratch
 {
-    tFlatRegion a, b, out;
+    tOperand a, b;
+    tFlatRegion out;
 };
 
 tScratch& scratch()
@@ -450,18 +466,16 @@ public:
 
     // The rows top..bottom of an operand's band that the other operand does
     // not cover; nothing when top >= bottom.
-    void keep(tSpan const* s, tSpan const* e, std::int32_t top, std::int32_t bottom)
+    void keep(Rect const* s, Rect const* e, std::int32_t top, std::int32_t bottom)
     {
-        if (top < bottom) {
-            tSpan* out = room(std::uint32_t(e - s));
-            endBand(std::copy(s, e, out), top, bottom);
-        }
+        if (top < bottom)
+            endBand(copySpans(s, e, room(std::uint32_t(e - s))), top, bottom);
     }
 
     // The rows top..bottom that both bands cover: the spans of either band
     // (joined where they overlap or touch) for a union, the overlaps of their
     // spans for an intersection.
-    void overlap(eOverlapRule rule, tSpan const* s1, tSpan const* e1, tSpan const* s2, tSpan const* e2,
+    void overlap(eOverlapRule rule, Rect const* s1, Rect const* e1, Rect const* s2, Rect const* e2,
                  std::int32_t top, std::int32_t bottom)
     {
         tSpan* out = room(std::uint32_t((e1 - s1) + (e2 - s2)));
@@ -472,13 +486,12 @@ public:
     // The rest of the operand that did not run out, from band on (that band's
     // rows from rowsFrom on): only that band can meet the band before it; the
     // later ones are in banded form already and are copied as they are.
-    void keepRest(tFlatRegion const& flat, tBand const* band, std::int32_t rowsFrom)
+    void keepRest(tOperand const& flat, std::uint32_t band, std::int32_t rowsFrom)
     {
-        keep(flat.begin(band), flat.end(band), std::max(band->top, rowsFrom), band->bottom);
-        tBand const* const last = flat.bands.data() + flat.bandCount;
-        for (++band; band != last; ++band) {
+        keep(flat.begin(band), flat.end(band), std::max(flat.top(band), rowsFrom), flat.bottom(band));
+        for (++band; band != flat.bandCount; ++band) {
             tSpan* out = room(std::uint32_t(flat.end(band) - flat.begin(band)));
-            addBand(std::copy(flat.begin(band), flat.end(band), out), band->top, band->bottom);
+            addBand(copySpans(flat.begin(band), flat.end(band), out), flat.top(band), flat.bottom(band));
         }
     }
 
@@ -486,6 +499,13 @@ public:
 
 private:
     tBand* bandArray() noexcept { return m_out.bands.data(); }
+
+    static tSpan* copySpans(Rect const* s, Rect const* e, tSpan* out) noexcept
+    {
+        for (; s != e; ++s)
+            *out++ = {s->left, s->right};
+        return out;
+    }
 
     // Room for count more spans (and one more band) at the end.
     tSpan* room(std::uint32_t count)
@@ -522,16 +542,17 @@ private:
         m_spanCount = std::uint32_t(end - m_out.spans.data());
     }
 
-    static tSpan* unionSpans(tSpan const* s1, tSpan const* e1, tSpan const* s2, tSpan const* e2, tSpan* out) noexcept
+    static tSpan* unionSpans(Rect const* s1, Rect const* e1, Rect const* s2, Rect const* e2, tSpan* out) noexcept
     {
         // Both bands hold at least one span.
-        tSpan cur = s1->left < s2->left ? *s1++ : *s2++;
-        auto take = [&cur, &out](tSpan const s) {
+        Rect const& start = s1->left < s2->left ? *s1++ : *s2++;
+        tSpan cur{start.left, start.right};
+        auto take = [&cur, &out](Rect const& s) {
             if (s.left <= cur.right) {
                 cur.right = std::max(cur.right, s.right);
             } else {
                 *out++ = cur;
-                cur = s;
+                cur = {s.left, s.right};
             }
         };
         while (s1 != e1 && s2 != e2)
@@ -547,7 +568,7 @@ private:
     // Spans of either band that end before the other band's first span meet
     // nothing of it: they are passed over in loops of their own, without the
     // comparisons of the merge.
-    static tSpan* intersectionSpans(tSpan const* s1, tSpan const* e1, tSpan const* s2, tSpan const* e2,
+    static tSpan* intersectionSpans(Rect const* s1, Rect const* e1, Rect const* s2, Rect const* e2,
                                     tSpan* out) noexcept
     {
         for (std::int32_t const left2 = s2->left; s1 != e1 && s1->right <= left2;)
@@ -581,40 +602,42 @@ void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRu
     tScratch& s = scratch();
     readOperands(a, b, s.a, s.b);
     BandWriter writer(s.out);
-    tBand const* b1 = s.a.bands.data();
-    tBand const* b2 = s.b.bands.data();
-    tBand const* const e1 = b1 + s.a.bandCount;
-    tBand const* const e2 = b2 + s.b.bandCount;
+    tOperand const& f1 = s.a;
+    tOperand const& f2 = s.b;
+    std::uint32_t b1 = 0;
+    std::uint32_t b2 = 0;
 
-    std::int32_t ybot = std::min(b1->top, b2->top);
-    while (b1 != e1 && b2 != e2) {
+    std::int32_t ybot = std::min(f1.top(b1), f2.top(b2));
+    while (b1 != f1.bandCount && b2 != f2.bandCount) {
+        std::int32_t const top1 = f1.top(b1);
+        std::int32_t const top2 = f2.top(b2);
+        std::int32_t const bottom1 = f1.bottom(b1);
+        std::int32_t const bottom2 = f2.bottom(b2);
         std::int32_t ytop;
-        if (b1->top < b2->top) {
+        if (top1 < top2) {
             if (keepA)
-                writer.keep(s.a.begin(b1), s.a.end(b1), std::max(b1->top, ybot), std::min(b1->bottom, b2->top));
-            ytop = b2->top;
-        } else if (b2->top < b1->top) {
+                writer.keep(f1.begin(b1), f1.end(b1), std::max(top1, ybot), std::min(bottom1, top2));
+            ytop = top2;
+        } else if (top2 < top1) {
             if (keepB)
-                writer.keep(s.b.begin(b2), s.b.end(b2), std::max(b2->top, ybot), std::min(b2->bottom, b1->top));
-            ytop = b1->top;
+                writer.keep(f2.begin(b2), f2.end(b2), std::max(top2, ybot), std::min(bottom2, top1));
+            ytop = top1;
         } else {
-            ytop = b1->top;
+            ytop = top1;
         }
 
-        ybot = std::min(b1->bottom, b2->bottom);
+        ybot = std::min(bottom1, bottom2);
         if (ybot > ytop)
-            writer.overlap(rule, s.a.begin(b1), s.a.end(b1), s.b.begin(b2), s.b.end(b2), ytop, ybot);
+            writer.overlap(rule, f1.begin(b1), f1.end(b1), f2.begin(b2), f2.end(b2), ytop, ybot);
 
-        std::int32_t const bottom1 = b1->bottom;
-        std::int32_t const bottom2 = b2->bottom;
         b1 += bottom1 == ybot;
         b2 += bottom2 == ybot;
     }
 
-    if (b1 != e1 && keepA)
-        writer.keepRest(s.a, b1, ybot);
-    else if (b2 != e2 && keepB)
-        writer.keepRest(s.b, b2, ybot);
+    if (b1 != f1.bandCount && keepA)
+        writer.keepRest(f1, b1, ybot);
+    else if (b2 != f2.bandCount && keepB)
+        writer.keepRest(f2, b2, ybot);
     writer.finish();
     out.writeBands(s.out, spare);
 }
