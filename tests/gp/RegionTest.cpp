@@ -249,6 +249,28 @@ TEST_F(RegionTest, MoveCopyAndTakeOver)
     EXPECT_TRUE(taken.isEmpty());
 }
 
+// A released region's blocks are handed out again in the order its items had,
+// so that a region rebuilt after another was cleared has its items in the
+// same memory order (walks along lists laid out in order are fast).
+TEST_F(RegionTest, ReleasedItemsAreReusedInListOrder)
+{
+    Region const source = banded({{0, 0, 1, 1}, {2, 0, 3, 1}, {4, 0, 5, 1}, {6, 0, 7, 1}, {8, 0, 9, 1}});
+    auto addresses = [](Region const& r) {
+        std::vector<Region::Item const*> items;
+        for (Region::Item const* p = r.getFirstItem(); p; p = p->m_pNext)
+            items.push_back(p);
+        return items;
+    };
+    Region first;
+    source.copyTo(first);
+    std::vector<Region::Item const*> const before = addresses(first);
+    ASSERT_EQ(before.size(), 5u);
+    first.clear();
+    Region second;
+    source.copyTo(second);
+    EXPECT_EQ(addresses(second), before);
+}
+
 TEST_F(RegionTest, IntersectorEdgeCases)
 {
     Region::const_intersector none(Region(), Rect(0, 0, 100, 100));

@@ -83,12 +83,16 @@ void Region::releaseItem(Item* item) noexcept
     s_heap.release(item);
 }
 
+// Released from the last item to the first: the pool hands out the block
+// released last first, so a list built next takes the blocks in the order
+// they had here, and a list whose items lay one after the other in memory is
+// followed by one that does too (which makes walking it fast).
 void Region::releaseItems() noexcept
 {
-    for (Item* p = m_list.m_pFirst; p;) {
-        Item* next = p->m_pNext;
+    for (Item* p = m_list.m_pLast; p;) {
+        Item* previous = p->m_pPrev;
         releaseItem(p);
-        p = next;
+        p = previous;
     }
     m_list.m_pFirst = m_list.m_pLast = nullptr;
     m_list.m_count = 0;
