@@ -44,6 +44,16 @@ void Button::resolveHover()
     m_sigHover();
 }
 
+Button::tSignalData Button::press(bool doubleClick, UIA::MouseEventData const* data)
+{
+    m_doubleClicked = doubleClick;
+    resolveHover();
+    setTimer(commonInterval(kIntervalAutoRepeatDelay));
+    tSignalData const signal{data ? data->modifiers : 0, true, doubleClick};
+    m_sigPressed(&signal, data ? data->position : GP::Point());
+    return signal;
+}
+
 void Button::onMouse(unsigned id, UIA::MouseEventData* data)
 {
     std::uint32_t const modifiers = data ? data->modifiers : 0;
@@ -63,14 +73,9 @@ void Button::onMouse(unsigned id, UIA::MouseEventData* data)
             setTimer(0);
         }
         break;
-    case kLeftPressed: {
-        m_doubleClicked = false;
-        resolveHover();
-        setTimer(commonInterval(kIntervalAutoRepeatDelay));
-        tSignalData const signal{modifiers, true, false};
-        m_sigPressed(&signal, data ? data->position : GP::Point());
+    case kLeftPressed:
+        press(false, data);
         break;
-    }
     case kLeftReleased:
         resolveHover();
         setTimer(0);
@@ -89,11 +94,7 @@ void Button::onMouse(unsigned id, UIA::MouseEventData* data)
         m_sigRightClicked(data);
         break;
     case kLeftDoubleClicked: {
-        m_doubleClicked = true;
-        resolveHover();
-        setTimer(commonInterval(kIntervalAutoRepeatDelay));
-        tSignalData const signal{modifiers, true, true};
-        m_sigPressed(&signal, data ? data->position : GP::Point());
+        tSignalData const signal = press(true, data);
         if (m_separateDoubleClick)
             m_sigDoubleClicked(&signal);
         else

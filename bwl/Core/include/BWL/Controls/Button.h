@@ -84,6 +84,9 @@ private:
     void resolveHover();
     // The pane's common interval, or its default without a pane.
     int commonInterval(int interval) const;
+    // A press of the primary button (the second of a double click or not):
+    // starts the auto-repeat and emits the pressed signal with what it sends.
+    tSignalData press(bool doubleClick, UIA::MouseEventData const* data);
 
     int m_keyAction = kKeyActionNone;
     int m_hoverDelay = 0;
