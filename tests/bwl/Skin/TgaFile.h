@@ -20,9 +20,11 @@ inline std::string tgaFile(int w, int h, std::function<std::uint32_t(int x, int 
     bytes[16] = 32;
     bytes[17] = 0x28;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t const colour = pixel(x, y);
             for (int b = 0; b < 4; ++b)
-                bytes += char((pixel(x, y) >> (8 * b)) & 0xFF);
+                bytes += char((colour >> (8 * b)) & 0xFF);
+        }
     return bytes;
 }
 
