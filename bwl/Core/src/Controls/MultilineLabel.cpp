@@ -58,7 +58,7 @@ void MultilineLabel::onPaint(PaintContext& context)
     unsigned const alignment = unsigned(m_horizontalAlignment) | kAlignTop;
     GP::Rect const inner = PanelDrawer::getInnerBox(*this);
     for (std::size_t i = 0; i < lines; ++i) {
-        int const top = toPositionInPixel({0, i}).y + offset;
+        int const top = m.top + int(i) * lineStep + offset;
         // Every alignment, left included, places the line within the inner
         // width from the widget's left edge.
         GP::Rect const rect(0, top, innerWidth, top + lineStep);
