@@ -10,6 +10,23 @@
 
 namespace BV::BWL {
 
+namespace {
+
+// The room for a text in its direction: the rectangle's length less the text
+// displacement.
+int maxTextLength(GP::Rect const& rect, eTextRotation rotation, GP::Point displacement)
+{
+    switch (rotation) {
+    case kTextHorizontal:
+        return rect.width() - displacement.x;
+    case kTextRotated90:
+        return rect.height() - displacement.y;
+    }
+    return 0;
+}
+
+} // namespace
+
 GP::Rect PanelDrawer::getInnerBox(Widget const& widget)
 {
     Margin const& m = widget.getMargin();
@@ -104,26 +121,22 @@ void PanelDrawer::drawTextItemInRect(Widget const& widget, std::string const& te
     std::uint32_t const colour = cache->getColor(DrawingCache::eForeground, false, m_colourIndex);
     if (colour == 0)
         return;
-    UIA::Font const* font = getFont(widget);
+    // The cache found above gives the font and the displacement: each lookup
+    // of it is a search of the manager's table.
+    UIA::Font const* font = cache->getFont();
     if (!font)
         return;
     float const scale = widget.getBackingScaleFactor();
-    std::string const shown = getCroppedString(*font, scale, text, getMaxTextLength(widget, rect, rotation));
+    font->setBackingScaleFactor(scale);
     GP::Point const displacement = cache->getTextDisplacement();
+    std::string const shown = getCroppedString(*font, scale, text, maxTextLength(rect, rotation, displacement));
     context.drawText(shown, rect.offsetBy(displacement.x, displacement.y), *font, colour, alignment, rotation);
 }
 
 int PanelDrawer::getMaxTextLength(Widget const& widget, GP::Rect const& rect, eTextRotation rotation) const
 {
     DrawingCache const* cache = getDrawingCache(widget);
-    GP::Point const displacement = cache ? cache->getTextDisplacement() : GP::Point();
-    switch (rotation) {
-    case kTextHorizontal:
-        return rect.width() - displacement.x;
-    case kTextRotated90:
-        return rect.height() - displacement.y;
-    }
-    return 0;
+    return maxTextLength(rect, rotation, cache ? cache->getTextDisplacement() : GP::Point());
 }
 
 std::string PanelDrawer::getCroppedString(UIA::Font const& font, float scale, std::string const& text,
