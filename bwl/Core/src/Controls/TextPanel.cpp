@@ -35,27 +35,37 @@ tExtent measure(Widget const& widget, std::string const& text)
             toLogical(float(font->getCharHeight()) * float(lines), scale)};
 }
 
+int widthFor(Widget const& widget, tExtent const& extent, eTextRotation rotation)
+{
+    return widget.getMargin().horizontal() + (rotation == kTextHorizontal ? extent.width : extent.height);
+}
+
+int heightFor(Widget const& widget, tExtent const& extent, eTextRotation rotation)
+{
+    return widget.getMargin().vertical() + (rotation == kTextHorizontal ? extent.height : extent.width);
+}
+
 } // namespace
 
 int getWidthForText(Widget const& widget, std::string const& text, eTextRotation rotation)
 {
-    tExtent const extent = measure(widget, text);
-    return widget.getMargin().horizontal() + (rotation == kTextHorizontal ? extent.width : extent.height);
+    return widthFor(widget, measure(widget, text), rotation);
 }
 
 int getHeightForText(Widget const& widget, std::string const& text, eTextRotation rotation)
 {
-    tExtent const extent = measure(widget, text);
-    return widget.getMargin().vertical() + (rotation == kTextHorizontal ? extent.height : extent.width);
+    return heightFor(widget, measure(widget, text), rotation);
 }
 
 void sizeToText(Widget& widget, std::string const& text, eTextRotation rotation)
 {
+    // The text is measured once for both sides.
+    tExtent const extent = measure(widget, text);
     // A maximum of 0 means none; a smaller one limits the size.
     auto const limited = [](int wanted, int maximum) { return maximum != 0 && maximum < wanted ? maximum : wanted; };
-    int const width = limited(getWidthForText(widget, text, rotation), widget.getMaxSize().x);
+    int const width = limited(widthFor(widget, extent, rotation), widget.getMaxSize().x);
     widget.setSize({width, widget.getSize().y});
-    int const height = limited(getHeightForText(widget, text, rotation), widget.getMaxSize().y);
+    int const height = limited(heightFor(widget, extent, rotation), widget.getMaxSize().y);
     widget.setSize({widget.getSize().x, height});
 }
 
