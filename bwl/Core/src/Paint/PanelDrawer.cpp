@@ -59,40 +59,52 @@ GP::Rect PanelDrawer::pictureRect(Widget const& widget, DrawingCache const& cach
 
 void PanelDrawer::drawPanelItem(Widget const& widget, PaintContext& context) const
 {
+    // One lookup of the drawing cache serves both the panel and its dye mask.
+    DrawingCache const* cache = getDrawingCache(widget);
+    if (!cache)
+        return;
     GP::Rect const whole = GP::Rect::fromPosSize(GP::Point(), widget.getSize());
-    drawPanelRect(widget, whole, DrawingCache::eBackground, context);
-    drawDyeMask(widget, whole, context);
+    drawPanelRect(widget, *cache, whole, DrawingCache::eBackground, context);
+    drawDyeMask(widget, *cache, whole, context);
 }
 
 void PanelDrawer::drawPanelRect(Widget const& widget, GP::Rect const& rect, eRole role, PaintContext& context) const
 {
-    DrawingCache const* cache = getDrawingCache(widget);
-    if (!cache)
-        return;
-    std::uint32_t const fill = cache->getColor(role, false, m_colourIndex);
-    std::uint32_t const border = cache->getColor(role, true, m_colourIndex);
+    if (DrawingCache const* cache = getDrawingCache(widget))
+        drawPanelRect(widget, *cache, rect, role, context);
+}
+
+void PanelDrawer::drawPanelRect(Widget const& widget, DrawingCache const& cache, GP::Rect const& rect, eRole role,
+                                PaintContext& context) const
+{
+    std::uint32_t const fill = cache.getColor(role, false, m_colourIndex);
+    std::uint32_t const border = cache.getColor(role, true, m_colourIndex);
     if (fill != 0 || border != 0)
         context.drawFillRect(rect, fill, border);
     if (role != DrawingCache::eBackground)
         return;
-    UIA::Picture const* picture = cache->getPicture().resolve(context.getBackingScaleFactor());
+    UIA::Picture const* picture = cache.getPicture().resolve(context.getBackingScaleFactor());
     if (!picture)
         return;
-    context.drawPictureImpl(pictureRect(widget, *cache, rect), picture,
-                            animationIndex(widget, cache->getAnimationIndex()), kCombineCopy);
+    context.drawPictureImpl(pictureRect(widget, cache, rect), picture,
+                            animationIndex(widget, cache.getAnimationIndex()), kCombineCopy);
 }
 
 void PanelDrawer::drawDyeMask(Widget const& widget, GP::Rect const& rect, PaintContext& context) const
 {
-    DrawingCache const* cache = getDrawingCache(widget);
-    if (!cache)
-        return;
-    LazyPicture const& mask = cache->getDyeMaskPicture();
+    if (DrawingCache const* cache = getDrawingCache(widget))
+        drawDyeMask(widget, *cache, rect, context);
+}
+
+void PanelDrawer::drawDyeMask(Widget const& widget, DrawingCache const& cache, GP::Rect const& rect,
+                              PaintContext& context) const
+{
+    LazyPicture const& mask = cache.getDyeMaskPicture();
     if (mask.empty())
         return;
-    context.dyeUsingStretchedAlphaMask(pictureRect(widget, *cache, rect),
-                                       cache->getColor(DrawingCache::eDye, false, m_colourIndex), mask,
-                                       animationIndex(widget, cache->getDyeMaskAnimationIndex()));
+    context.dyeUsingStretchedAlphaMask(pictureRect(widget, cache, rect),
+                                       cache.getColor(DrawingCache::eDye, false, m_colourIndex), mask,
+                                       animationIndex(widget, cache.getDyeMaskAnimationIndex()));
 }
 
 void PanelDrawer::drawTextItem(Widget const& widget, std::string const& text, PaintContext& context,

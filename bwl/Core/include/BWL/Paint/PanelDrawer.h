@@ -87,6 +87,11 @@ public:
 
 private:
     unsigned animationIndex(Widget const& widget, int index) const;
+    // drawPanelRect and drawDyeMask with the widget's drawing cache already found.
+    void drawPanelRect(Widget const& widget, DrawingCache const& cache, GP::Rect const& rect, eRole role,
+                       PaintContext& context) const;
+    void drawDyeMask(Widget const& widget, DrawingCache const& cache, GP::Rect const& rect,
+                     PaintContext& context) const;
     // rect shrunk by the margins (unless the picture includes them) and moved
     // by the picture displacement.
     static GP::Rect pictureRect(Widget const& widget, DrawingCache const& cache, GP::Rect const& rect);
