@@ -31,6 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 using Testing::q7Image;
+using Testing::SystemLog;
 
 struct tWire
 {
@@ -44,31 +45,6 @@ std::ostream& operator<<(std::ostream& out, tWire const& w)
 {
     return out << w.name << "(" << w.wValue << "," << w.wLength << ")";
 }
-
-// What the library writes to the system log while this exists.
-class SystemLog
-{
-public:
-    SystemLog()
-    {
-        s_lines = &m_lines;
-        Logging::setSystemLogWriter([](Logging::Level, char const* text) { s_lines->emplace_back(text); });
-    }
-    ~SystemLog()
-    {
-        Logging::setSystemLogWriter(nullptr);
-        s_lines = nullptr;
-    }
-    SystemLog(SystemLog const&) = delete;
-    SystemLog& operator=(SystemLog const&) = delete;
-
-    std::vector<std::string> const& lines() const { return m_lines; }
-    void clear() { m_lines.clear(); }
-
-private:
-    static inline std::vector<std::string>* s_lines = nullptr;
-    std::vector<std::string> m_lines;
-};
 
 class DFUTest : public SimBusTest
 {

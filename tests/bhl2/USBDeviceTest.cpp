@@ -360,16 +360,11 @@ TEST_F(LyingDeviceTest, TransfersOnAnAbsentDevice)
 
 namespace {
 
-std::vector<std::pair<int, std::string>> g_systemLog;
-
 class LoggingTest : public ::testing::Test
 {
 protected:
     LoggingTest()
     {
-        g_systemLog.clear();
-        Logging::setSystemLogWriter(
-            [](Logging::Level priority, char const* message) { g_systemLog.emplace_back(priority, message); });
         std::copy(std::begin(Logging::destinationStream), std::end(Logging::destinationStream), m_saved);
         for (auto*& stream : Logging::destinationStream)
             if (stream)
@@ -377,12 +372,12 @@ protected:
     }
     ~LoggingTest() override
     {
-        Logging::setSystemLogWriter(nullptr);
         std::copy(std::begin(m_saved), std::end(m_saved), Logging::destinationStream);
         Logging::__reportLevelAsUInt = 2;
         Logging::allowedCategories.clear();
     }
 
+    Testing::SystemLog m_systemLog;
     std::ostringstream m_stream;
     std::ostream* m_saved[4];
 };
@@ -396,10 +391,10 @@ TEST_F(LoggingTest, InitialStateSendsErrorsToTheSystemLogOnly)
     Logging::detail::__trace__msg(Logging::eLevelCritical, "critical %d\n", 3);
     Logging::detail::__trace__msg(Logging::eLevelDiagnostic, "dropped\n");
     EXPECT_EQ(m_stream.str(), "");
-    ASSERT_EQ(g_systemLog.size(), 2u);
-    EXPECT_EQ(g_systemLog[0],
+    ASSERT_EQ(m_systemLog.entries().size(), 2u);
+    EXPECT_EQ(m_systemLog.entries()[0],
               std::make_pair(int(Logging::eLevelError), std::string("DFUDevice: Unsupported wTransferSize (8192)\n")));
-    EXPECT_EQ(g_systemLog[1], std::make_pair(int(Logging::eLevelCritical), std::string("critical 3\n")));
+    EXPECT_EQ(m_systemLog.entries()[1], std::make_pair(int(Logging::eLevelCritical), std::string("critical 3\n")));
 }
 
 TEST_F(LoggingTest, LowerLevelsAndCategoriesGoToTheStream)
@@ -417,11 +412,11 @@ TEST_F(LoggingTest, LowerLevelsAndCategoriesGoToTheStream)
     Logging::__reportLevelAsUInt = 0;
     Logging::detail::__trace__msg(Logging::eLevelCritical, "three\n");
     EXPECT_EQ(m_stream.str(), "DFUDevice: two\nthree\n");
-    EXPECT_TRUE(g_systemLog.empty());
+    EXPECT_TRUE(m_systemLog.entries().empty());
 
     Logging::__reportLevelAsUInt = 3;
     Logging::traceError("not produced\n");
-    EXPECT_TRUE(g_systemLog.empty());
+    EXPECT_TRUE(m_systemLog.entries().empty());
 }
 
 TEST_F(LoggingTest, LongMessagesAreCutAtTheStreamsBuffer)
@@ -429,8 +424,8 @@ TEST_F(LoggingTest, LongMessagesAreCutAtTheStreamsBuffer)
     // The system log formats the message itself: nothing is cut there.
     std::string const longError(3000, 'e');
     Logging::traceError("%s: %s\n", "DFUDevice", longError.c_str());
-    ASSERT_EQ(g_systemLog.size(), 1u);
-    EXPECT_EQ(g_systemLog[0].second, "DFUDevice: " + longError + "\n");
+    ASSERT_EQ(m_systemLog.entries().size(), 1u);
+    EXPECT_EQ(m_systemLog.entries()[0].second, "DFUDevice: " + longError + "\n");
 
     Logging::__reportLevelAsUInt = 0;
     std::string const long_(3000, 'x');
