@@ -243,46 +243,38 @@ bool UpdateWizardMainWidget::onKey(unsigned id, UIA::KeyEventData* data)
 
 // --- pages ----------------------------------------------------------------------
 
-void UpdateWizardMainWidget::showInfoIconAndStopWheel()
+void UpdateWizardMainWidget::showIdleButtons(char const* action)
 {
+    m_actionButton->setText(action ? action : kActionDisabled);
+    m_actionButton->setActive(action != nullptr);
+    m_quitButton->setActive(true);
     m_infoIcon->setActive(true);
     m_progressWheel->stop();
     m_progressWheel->setActive(false);
+    setFocusOnButton(action ? m_actionButton.get() : m_quitButton.get());
 }
 
 void UpdateWizardMainWidget::showPageNoDeviceConnected()
 {
     resetFirmwareRevisionsAndSerialNumber();
     setInfoPanelInfo(format(kTextNoDeviceConnected));
-    m_actionButton->setText("RESCAN");
-    m_actionButton->setActive(true);
-    m_quitButton->setActive(true);
-    showInfoIconAndStopWheel();
-    setFocusOnButton(m_actionButton.get());
+    showIdleButtons("RESCAN");
 }
 
 void UpdateWizardMainWidget::showPageNoUpdateAvailable()
 {
     setInfoPanelSuccess(format(kTextNoUpdateAvailable));
-    m_actionButton->setText(kActionDisabled);
-    m_actionButton->setActive(false);
-    m_quitButton->setActive(true);
     m_installedVersionValue->setAttribute(WizardAttributes::get().state, "success");
     m_deviceImageOverlay->setActive(false);
-    showInfoIconAndStopWheel();
-    setFocusOnButton(m_quitButton.get());
+    showIdleButtons(nullptr);
 }
 
 void UpdateWizardMainWidget::showPageUpdateAvailable()
 {
     setInfoPanelInfo(format(kTextUpdateAvailable));
-    m_actionButton->setText("UPDATE");
-    m_actionButton->setActive(true);
-    m_quitButton->setActive(true);
     m_installedVersionValue->setAttribute(WizardAttributes::get().state, "fail");
     m_deviceImageOverlay->setActive(false);
-    showInfoIconAndStopWheel();
-    setFocusOnButton(m_actionButton.get());
+    showIdleButtons("UPDATE");
 }
 
 void UpdateWizardMainWidget::showPageUpdating()
@@ -300,35 +292,23 @@ void UpdateWizardMainWidget::showPageUpdating()
 void UpdateWizardMainWidget::showPageNoUpdateMode()
 {
     setInfoPanelFailure(format(kTextNoUpdateMode));
-    m_actionButton->setText("RETRY");
-    m_actionButton->setActive(true);
-    m_quitButton->setActive(true);
     m_installedVersionValue->setAttribute(WizardAttributes::get().state, "neutral");
-    showInfoIconAndStopWheel();
-    setFocusOnButton(m_actionButton.get());
+    showIdleButtons("RETRY");
 }
 
 void UpdateWizardMainWidget::showPageUpdateSuccessful()
 {
     setInfoPanelSuccess(format(kTextUpdateSuccessful));
-    m_actionButton->setText(kActionDisabled);
-    m_actionButton->setActive(false);
-    m_quitButton->setActive(true);
     m_quitButton->setText("FINISH");
     m_installedVersionValue->setAttribute(WizardAttributes::get().state, "success");
-    showInfoIconAndStopWheel();
-    setFocusOnButton(m_quitButton.get());
+    showIdleButtons(nullptr);
 }
 
 void UpdateWizardMainWidget::showPageUpdateFailed()
 {
     setInfoPanelFailure(
         GP::DETAIL::BasicFormat(kTextUpdateFailed, m_productName, getUpdateResult(), m_applicationName));
-    m_actionButton->setText(kActionDisabled);
-    m_actionButton->setActive(false);
-    m_quitButton->setActive(true);
-    showInfoIconAndStopWheel();
-    setFocusOnButton(m_quitButton.get());
+    showIdleButtons(nullptr);
 }
 
 void UpdateWizardMainWidget::resetFirmwareRevisionsAndSerialNumber()

@@ -138,7 +138,11 @@ private:
     // time after a pause when it is not back yet) and compare its version
     // with the one on offer.
     void checkDeviceAfterDownload(bool retried);
-    void showInfoIconAndStopWheel();
+    // The buttons and info icon of every page but the download's: the action
+    // button shows the text, or is hidden and shows "<disabled>" when it is
+    // null; QUIT is shown; the wheel stops; the shown action button, else
+    // QUIT, is marked as the default one.
+    void showIdleButtons(char const* action);
     std::string format(char const* text) const;
 
     std::string m_productName;
