@@ -55,11 +55,7 @@ TEST_F(BusyCursorWaits, QuittingJoinsTheWorkerUnderTheBusyCursorButAsksWithoutIt
     bool running = true;
     std::vector<void*> shownWhileJoining;
     std::vector<void*> shownWhileStopping;
-    start("old-firmware", {}, [&](FirmwareUpdaterConfig& config) {
-        config.performUpdate = [](int& result) {
-            result = 0;
-            return true;
-        };
+    startHeldDownload([&](FirmwareUpdaterConfig& config) {
         config.isUpdateRunning = [&] {
             shownWhileJoining.push_back(window().getShownCursor());
             return running;
@@ -69,7 +65,6 @@ TEST_F(BusyCursorWaits, QuittingJoinsTheWorkerUnderTheBusyCursorButAsksWithoutIt
             running = false;
         };
     });
-    click(kAction);
     ASSERT_EQ(wizard().getState(), UpdateWizardMainWidget::eStateUpdating);
     void* const before = window().getShownCursor();
 
