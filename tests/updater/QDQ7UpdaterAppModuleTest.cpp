@@ -15,15 +15,7 @@ namespace {
 class ProductModule : public SimControllerTest
 {
 protected:
-    ProductModule()
-    {
-        static std::string const runtime = [] {
-            auto dir = std::filesystem::temp_directory_path() / ("qdq7-module-" + std::to_string(::getpid()));
-            std::filesystem::create_directories(dir);
-            return dir.string();
-        }();
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    }
+    ProductModule() { usePrivateRuntimeDirectory("qdq7-module-"); }
 
     UIA::HEADLESS::Binding m_binding;
 };

@@ -141,6 +141,16 @@ inline std::string testName(std::string const& text)
     return name;
 }
 
+// Points XDG_RUNTIME_DIR at a directory of this test process's own (the
+// prefix and the process id), so that the application's single-instance lock
+// lies away from a running program's.
+inline void usePrivateRuntimeDirectory(char const* prefix)
+{
+    auto const dir = std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
 // The libraries the application needs, and the application the test makes.
 class FlowModule : public UIA::AppModule
 {
@@ -168,14 +178,7 @@ protected:
 
     WizardFixture()
     {
-        // The single-instance lock of the test's own, away from a running
-        // program's.
-        static std::string const runtime = [] {
-            auto dir = std::filesystem::temp_directory_path() / ("qdq7-flow-" + std::to_string(::getpid()));
-            std::filesystem::create_directories(dir);
-            return dir.string();
-        }();
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        usePrivateRuntimeDirectory("qdq7-flow-");
         GP::Message::s_showMessageFunctor = [this](GP::CharSequence<char> const& text, GP::Message::eType type,
                                                    GP::Message::eButton defaultButton, GP::Message::eIcon icon,
                                                    char const* title) {
