@@ -84,8 +84,7 @@ void UpdateWizardMainWidget::run(FirmwareUpdaterConfig::ConnectCallback connectI
     m_connectInUpdateMode = std::move(connectInUpdateMode);
     m_performUpdate = std::move(performUpdate);
     m_getDeviceInfo = std::move(getDeviceInfo);
-    showPageNoDeviceConnected();
-    m_state = eStateNoDeviceConnected;
+    enter(eStateNoDeviceConnected);
     onAction();
 }
 
@@ -102,8 +101,7 @@ UpdateWizardMainWidget::tReadOut UpdateWizardMainWidget::readOutDevice()
 
 void UpdateWizardMainWidget::goToUpdating()
 {
-    showPageUpdating();
-    m_state = eStateUpdating;
+    enter(eStateUpdating);
     onAction();
 }
 
@@ -114,11 +112,9 @@ void UpdateWizardMainWidget::onAction()
         if (!m_connectInNormalMode())
             return;
         if (readOutDevice().updateAvailable) {
-            showPageUpdateAvailable();
-            m_state = eStateUpdateAvailable;
+            enter(eStateUpdateAvailable);
         } else {
-            showPageNoUpdateAvailable();
-            m_state = eStateNoUpdateAvailable;
+            enter(eStateNoUpdateAvailable);
         }
         return;
     }
@@ -126,8 +122,7 @@ void UpdateWizardMainWidget::onAction()
         if (whileBusy(m_resetIntoUpdateMode)) {
             goToUpdating();
         } else {
-            showPageNoUpdateMode();
-            m_state = eStateNoUpdateMode;
+            enter(eStateNoUpdateMode);
         }
         return;
     case eStateUpdating:
@@ -136,8 +131,7 @@ void UpdateWizardMainWidget::onAction()
         if (m_performUpdate(m_updateResult)) {
             setTimer(1);
         } else {
-            showPageUpdateFailed();
-            m_state = eStateUpdateFailed;
+            enter(eStateUpdateFailed);
         }
         return;
     case eStateNoUpdateMode:
@@ -182,8 +176,7 @@ void UpdateWizardMainWidget::onTimer()
     } else if (result > 0) {
         checkDeviceAfterDownload(false);
     } else {
-        showPageUpdateFailed();
-        m_state = eStateUpdateFailed;
+        enter(eStateUpdateFailed);
     }
 }
 
@@ -191,8 +184,7 @@ void UpdateWizardMainWidget::checkDeviceAfterDownload(bool retried)
 {
     if (!m_connectInNormalMode()) {
         if (retried) {
-            showPageUpdateFailed();
-            m_state = eStateUpdateFailed;
+            enter(eStateUpdateFailed);
             return;
         }
         // The device has not come back yet: one more search after the pause,
@@ -203,11 +195,9 @@ void UpdateWizardMainWidget::checkDeviceAfterDownload(bool retried)
     }
     tReadOut const device = readOutDevice();
     if (device.installed == device.available) {
-        showPageUpdateSuccessful();
-        m_state = eStateUpdateSuccessful;
+        enter(eStateUpdateSuccessful);
     } else {
-        showPageUpdateFailed();
-        m_state = eStateUpdateFailed;
+        enter(eStateUpdateFailed);
     }
 }
 
@@ -242,6 +232,34 @@ bool UpdateWizardMainWidget::onKey(unsigned id, UIA::KeyEventData* data)
 }
 
 // --- pages ----------------------------------------------------------------------
+
+void UpdateWizardMainWidget::enter(eState state)
+{
+    switch (state) {
+    case eStateNoDeviceConnected:
+        showPageNoDeviceConnected();
+        break;
+    case eStateNoUpdateAvailable:
+        showPageNoUpdateAvailable();
+        break;
+    case eStateUpdateAvailable:
+        showPageUpdateAvailable();
+        break;
+    case eStateUpdating:
+        showPageUpdating();
+        break;
+    case eStateNoUpdateMode:
+        showPageNoUpdateMode();
+        break;
+    case eStateUpdateSuccessful:
+        showPageUpdateSuccessful();
+        break;
+    case eStateUpdateFailed:
+        showPageUpdateFailed();
+        break;
+    }
+    m_state = state;
+}
 
 void UpdateWizardMainWidget::showIdleButtons(char const* action)
 {

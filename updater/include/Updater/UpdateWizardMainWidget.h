@@ -134,6 +134,9 @@ private:
     };
     tReadOut readOutDevice();
     void goToUpdating();
+    // Shows the page of the state and records the state, so that the page
+    // shown and m_state always agree.
+    void enter(eState state);
     // After the worker reported success: find the device again (a second
     // time after a pause when it is not back yet) and compare its version
     // with the one on offer.
