@@ -340,25 +340,26 @@ void UpdateWizardMainWidget::resetFirmwareRevisionsAndSerialNumber()
     m_newestVersionValue->setText(available);
 }
 
+void UpdateWizardMainWidget::setInfoPanel(char const* background, char const* icon, std::string const& text)
+{
+    m_infoPanel->setAttribute(WizardAttributes::get().background, background);
+    m_infoIcon->setAttribute(WizardAttributes::get().icon, icon);
+    m_infoText->setText(text);
+}
+
 void UpdateWizardMainWidget::setInfoPanelInfo(std::string const& text)
 {
-    m_infoPanel->setAttribute(WizardAttributes::get().background, "info");
-    m_infoIcon->setAttribute(WizardAttributes::get().icon, "error");
-    m_infoText->setText(text);
+    setInfoPanel("info", "error", text);
 }
 
 void UpdateWizardMainWidget::setInfoPanelSuccess(std::string const& text)
 {
-    m_infoPanel->setAttribute(WizardAttributes::get().background, "ok");
-    m_infoIcon->setAttribute(WizardAttributes::get().icon, "ok");
-    m_infoText->setText(text);
+    setInfoPanel("ok", "ok", text);
 }
 
 void UpdateWizardMainWidget::setInfoPanelFailure(std::string const& text)
 {
-    m_infoPanel->setAttribute(WizardAttributes::get().background, "error");
-    m_infoIcon->setAttribute(WizardAttributes::get().icon, "error");
-    m_infoText->setText(text);
+    setInfoPanel("error", "error", text);
 }
 
 void UpdateWizardMainWidget::setFocusOnButton(BWL::Widget const* button)

@@ -146,6 +146,8 @@ private:
     // null; QUIT is shown; the wheel stops; the shown action button, else
     // QUIT, is marked as the default one.
     void showIdleButtons(char const* action);
+    // The info panel's background, the info icon and the info text.
+    void setInfoPanel(char const* background, char const* icon, std::string const& text);
     std::string format(char const* text) const;
 
     std::string m_productName;
