@@ -160,16 +160,23 @@ std::vector<tFlowCase> const kFlows = {
 
 class WizardFlowTable : public WizardFixture, public ::testing::WithParamInterface<tFlowCase>
 {
+protected:
+    // Starts the case's scenario, applies its steps and checks the page and
+    // the result cell they lead to.
+    void play()
+    {
+        tFlowCase const& flow = GetParam();
+        start(flow.scenario, flow.steps);
+        for (Step const& step : flow.steps)
+            apply(step);
+        expectPage(flow.page);
+        EXPECT_EQ(wizard().getUpdateResult(), flow.result);
+    }
 };
 
 TEST_P(WizardFlowTable, PagesAndResults)
 {
-    tFlowCase const& flow = GetParam();
-    start(flow.scenario, flow.steps);
-    for (Step const& step : flow.steps)
-        apply(step);
-    expectPage(flow.page);
-    EXPECT_EQ(wizard().getUpdateResult(), flow.result);
+    play();
 
     // No page but the download's asks before the window closes.
     EXPECT_TRUE(window().clickCloseButton());
@@ -291,13 +298,29 @@ TEST_F(WizardFixture, AboutOpensTwiceCentredAndClosesOnlyByAClickInItsMargin)
     EXPECT_FALSE(overlay.isVisible());
 }
 
-TEST_F(WizardFixture, QuitAndFinishEndTheProgramWithoutAQuestion)
+// The quit button ends the program on the pages where it reads QUIT and
+// where it reads FINISH.
+class QuitButton : public WizardFlowTable
 {
-    start("none", {});
+};
+
+TEST_P(QuitButton, EndsTheProgramWithoutAQuestion)
+{
+    play();
+    EXPECT_FALSE(app().isQuitRequested());
     click(kQuit);
     EXPECT_TRUE(app().isQuitRequested());
     EXPECT_EQ(questionsAsked(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(QuitAndFinish, QuitButton,
+                         ::testing::Values(tFlowCase{"QUIT on the no-device page", "none", {}, noDevice(), 0},
+                                           tFlowCase{"FINISH on the success page",
+                                                     "old-firmware",
+                                                     {Click{kAction}, UntilDone{}},
+                                                     successful(),
+                                                     1}),
+                         [](auto const& info) { return testName(info.param.name); });
 
 TEST_F(WizardFixture, ClosingDuringTheDownloadAsksAndNoKeepsEverything)
 {
