@@ -328,10 +328,7 @@ TEST_P(PageContrast, EveryTextIsReadable)
     auto const& [page, scale] = GetParam();
     start(page.scenario, page.steps, [&](FirmwareUpdaterConfig& config) {
         if (page.holdDownload)
-            config.performUpdate = [](int& result) {
-                result = 0;
-                return true;
-            };
+            holdDownloads(config);
     });
     window().setBackingScale(float(scale));
     tick();

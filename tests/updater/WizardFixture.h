@@ -230,17 +230,24 @@ protected:
         tick();
     }
 
+    // A download that starts and never ends: its result cell stays 0 and is
+    // kept, so that a test can end the download by writing it.
+    void holdDownloads(FirmwareUpdaterConfig& config)
+    {
+        config.performUpdate = [this](int& result) {
+            result = 0;
+            m_heldCell = &result;
+            return true;
+        };
+    }
+
     // Starts on the update page of an old controller and clicks UPDATE: the
     // download that starts only ends when the test stores its result into
     // the cell (null when the download did not start).
     int* startHeldDownload(std::function<void(FirmwareUpdaterConfig&)> const& tweak = {})
     {
         start("old-firmware", {}, [&](FirmwareUpdaterConfig& config) {
-            config.performUpdate = [this](int& result) {
-                result = 0;
-                m_heldCell = &result;
-                return true;
-            };
+            holdDownloads(config);
             if (tweak)
                 tweak(config);
         });
