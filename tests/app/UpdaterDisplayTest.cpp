@@ -160,7 +160,7 @@ protected:
     }
 
     XSession m_x;
-    TestDir m_dir;
+    TempDir m_dir;
 };
 
 // The pages reached without a download, each at scale 1 and 2.
@@ -339,7 +339,7 @@ TEST_F(UpdaterDisplayTest, SecondInstanceEndsSilentlyWithoutAWindow)
 {
     tWidgetMap map;
     auto first = start({"old-firmware"}, ePageUpdateAvailable, map);
-    TestDir secondDir;
+    TempDir secondDir;
     m_x.watchMaps();
     {
         tRunOptions options{"old-firmware"};

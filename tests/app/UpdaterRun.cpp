@@ -87,21 +87,7 @@ int xdotool(std::vector<std::string> arguments)
     return runToEnd(arguments);
 }
 
-TestDir::TestDir()
-{
-    char pattern[] = "/tmp/qdq7-app-test-XXXXXX";
-    if (char const* made = mkdtemp(pattern))
-        m_path = made;
-}
-
-TestDir::~TestDir()
-{
-    std::error_code ignored;
-    if (!m_path.empty())
-        std::filesystem::remove_all(m_path, ignored);
-}
-
-UpdaterRun::UpdaterRun(XSession& x, TestDir const& dir, tRunOptions options)
+UpdaterRun::UpdaterRun(XSession& x, TempDir const& dir, tRunOptions options)
     : m_x(x), m_options(std::move(options)), m_map(dir / "map"), m_errors(dir / "stderr")
 {
     movePointerAway();

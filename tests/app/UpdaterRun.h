@@ -6,6 +6,7 @@
 // rectangles, as a user would click.
 
 #include "Golden.h"
+#include "TempDir.h"
 #include "XSession.h"
 
 #include <sys/types.h>
@@ -74,24 +75,15 @@ struct tRunOptions
     std::vector<std::pair<std::string, std::string>> environment;
 };
 
-// A directory of its own for each test: the single-instance lock (as
-// XDG_RUNTIME_DIR), the widget maps and the program's standard error.
-class TestDir
-{
-public:
-    TestDir();
-    ~TestDir();
-    std::filesystem::path const& path() const { return m_path; }
-    std::filesystem::path operator/(std::string const& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
+// Each test runs the program in a directory of its own (TempDir): the
+// single-instance lock (as XDG_RUNTIME_DIR), the widget maps and the
+// program's standard error.
+using testsupport::TempDir;
 
 class UpdaterRun
 {
 public:
-    UpdaterRun(XSession& x, TestDir const& dir, tRunOptions options);
+    UpdaterRun(XSession& x, TempDir const& dir, tRunOptions options);
     ~UpdaterRun(); // kills what still runs
     UpdaterRun(UpdaterRun const&) = delete;
     UpdaterRun& operator=(UpdaterRun const&) = delete;

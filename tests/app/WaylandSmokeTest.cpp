@@ -18,7 +18,7 @@ namespace {
 class Compositor
 {
 public:
-    explicit Compositor(TestDir const& dir) : m_socket(dir / "wayland-test")
+    explicit Compositor(TempDir const& dir) : m_socket(dir / "wayland-test")
     {
         std::string const runtime = "XDG_RUNTIME_DIR=" + dir.path().string();
         std::vector<std::string> args = {"weston", "--backend=headless-backend.so", "--no-config",
@@ -70,7 +70,7 @@ private:
 
 TEST(WaylandSmokeTest, StartsPaintsAndEndsOnSigterm)
 {
-    TestDir dir;
+    TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     Compositor weston(dir);

@@ -18,7 +18,7 @@
 #include "BWL/Style/StyleSheet.h"
 #include "BWL/Style/StyleSheetManager.h"
 #include "BWL/Tree/Pane.h"
-#include "GP/Stream.h"
+#include "StreamText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -365,28 +365,16 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageContrast,
 
 // ---- The check finds what is unreadable -----------------------------------
 
-std::string readResource(char const* name, BWL::ManagerContainer::eResourceType type)
-{
-    auto* resources = BWL::ManagerContainer::get();
-    auto stream = resources ? resources->getResourceStream(name, type, true) : nullptr;
-    std::string text;
-    char buffer[4096];
-    while (stream) {
-        std::size_t const count = stream->read(buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        text.append(buffer, count);
-    }
-    return text;
-}
-
 // The real sheet with two rules that win over its own: a caption in dim
 // grey on the card, and the quit button's text under the mouse.
 TEST_F(TextContrast, AFixtureSheetWithUnreadableTextsIsReported)
 {
     constexpr std::uint32_t kDimCaption = 0xFF4A5361, kDimOver = 0xFF5C6675;
     start("none", {});
-    std::string sheetText = readResource("FirmwareUpdaterStyles.txt", BWL::ManagerContainer::eStylesheet);
+    auto* resources = BWL::ManagerContainer::get();
+    ASSERT_NE(resources, nullptr);
+    std::string sheetText = testsupport::readAll(
+        resources->getResourceStream("FirmwareUpdaterStyles.txt", BWL::ManagerContainer::eStylesheet, true));
     ASSERT_GT(sheetText.size(), 1000u);
     sheetText += "\nBar Label.FirmwareUpdaterSerialNumberLabel { foreground-color: #4A5361; }\n"
                  "Button#FirmwareUpdaterButtonQuit:over { foreground-color: #5C6675; }\n";

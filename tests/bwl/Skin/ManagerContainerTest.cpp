@@ -5,6 +5,7 @@
 
 #include "GP/Stream.h"
 #include "SkinFixture.h"
+#include "StreamText.h"
 #include "UIA/Picture.h"
 #include "bv/compiled_resources.h"
 
@@ -14,21 +15,8 @@ namespace BV::BWL {
 namespace {
 
 using test::SkinFixture;
+using testsupport::readAll;
 using Type = ManagerContainer::eResourceType;
-
-std::string readAll(std::shared_ptr<GP::Stream> const& stream)
-{
-    if (!stream)
-        return "<null>";
-    std::string text;
-    char buffer[256];
-    while (std::size_t n = stream->read(buffer, sizeof buffer)) {
-        text.append(buffer, n);
-        if (n < sizeof buffer)
-            break;
-    }
-    return text;
-}
 
 std::string const kMissingInSkin = "BWL::ManagerContainer::getResourceStream - can't find resource: ";
 std::string warningFromBundle(std::string const& name)

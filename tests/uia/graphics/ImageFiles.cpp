@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include <jpeglib.h>
 
@@ -203,19 +202,6 @@ Bytes cmykProfile(bool swapGreenBlue)
     cmsCloseProfile(sRGB);
     cmsCloseProfile(lab);
     return saveProfile(profile);
-}
-
-TempDir::TempDir()
-{
-    std::random_device random;
-    m_path = std::filesystem::temp_directory_path() / ("qdq7-gfx-" + std::to_string(random()));
-    std::filesystem::create_directories(m_path);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
 }
 
 bool convert(std::string const& arguments)

@@ -4,6 +4,7 @@
 // through ImageMagick's `convert`.
 
 #include "GP/MemoryStream.h"
+#include "TempDir.h"
 #include "UIA/Picture.h"
 
 #include <cstdint>
@@ -50,18 +51,7 @@ Bytes swappedRgbProfile();
 Bytes grayProfile();
 Bytes cmykProfile(bool swapGreenBlue);
 
-// A fresh directory for files of one test, removed with the object.
-class TempDir
-{
-public:
-    TempDir();
-    ~TempDir();
-    std::filesystem::path const& path() const { return m_path; }
-    std::filesystem::path operator/(std::string const& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
+using testsupport::TempDir; // a fresh directory for the files of one test
 
 // Runs ImageMagick's convert with the arguments (already quoted for the
 // shell); true when it succeeded.
