@@ -323,6 +323,40 @@ TEST_F(StyleFixture, ChangesThatDropTheCachedMatches)
     }
 }
 
+// A subtree without a parent joins a tree, once in the pane (its pane
+// changes) and once outside any pane (it stays without one): either way it
+// forgets what every stylesheet matched for it under its old ancestors and
+// is marked for restyling, while the widgets around it keep their matches.
+TEST_F(StyleFixture, ASubtreeInsertedForgetsItsMatchesInAPaneOrOutsideAny)
+{
+    StyleSheet& second = StyleSheetManager::get()->addStyleSheet("second");
+    for (bool const intoPane : {true, false}) {
+        std::string const what = intoPane ? "into the pane" : "outside any pane";
+        useSheet(kSheet);
+        buildTree(kTree);
+        std::shared_ptr<Widget> const moved = m_widgets.at("other");
+        widget("root").eraseChild(*moved);
+        if (!intoPane)
+            widget("root").eraseChild(widget("bar"));
+        // Matched again where they are now, styles read.
+        for (auto const& [name, w] : m_widgets) {
+            sheet().getPropertyCache(*w, styleNames::colors[0]);
+            second.getPropertyCache(*w, styleNames::colors[0]);
+            w->onStyleSheetChanged();
+        }
+        ASSERT_EQ(moved->getPane() == nullptr && widget("bar").getPane() == nullptr, !intoPane) << what;
+
+        widget("bar").insertChildWidget(moved, "other");
+        for (auto const& [name, w] : m_widgets) {
+            bool const forgotten = name == "other" || name == "c";
+            EXPECT_EQ(sheet().hasCachedWidget(w.get()), !forgotten) << what << ": " << name;
+            EXPECT_EQ(second.hasCachedWidget(w.get()), !forgotten)
+                << what << ": " << name << " (second sheet)";
+            EXPECT_EQ(w->isStyleSheetChanged(), forgotten) << what << ": " << name;
+        }
+    }
+}
+
 // A subtree moved to another pane is matched in its new place and restyled
 // there.
 TEST_F(StyleFixture, AWidgetMovedToAnotherPaneIsMatchedWhereItIsNow)

@@ -108,11 +108,16 @@ void Widget::insertChildWidget(std::shared_ptr<Widget> const& childRef, std::str
     if (child->m_parent)
         child->m_parent->eraseChild(*child);
     child->m_parent = this;
+    // A subtree shares its pane, so the child's pane is the whole subtree's.
+    bool const samePane = child->m_pane == m_pane;
     child->setPane(m_pane);
-    child->markStyleChangedSubtree();
     // The ancestors changed: what selectors matched below the child may no
-    // longer match.
-    child->forgetStyleCachesSubtree();
+    // longer match. A new pane has already dropped the subtree's matches and
+    // marked it for restyling in setPane.
+    if (samePane) {
+        child->markStyleChangedSubtree();
+        child->forgetStyleCachesSubtree();
+    }
     setInvalid(0);
     setAlign();
     m_children.push_back(child);
