@@ -358,15 +358,6 @@ TEST_F(WizardFixture, ClosingAfterTheDownloadEndedBeforeTheNextPollAsksNothing)
     EXPECT_TRUE(app().isQuitRequested());
 }
 
-TEST_F(WizardFixture, TheInfoTextIsCentredVerticallyInTheInfoPanel)
-{
-    start("current-firmware", {});
-    auto const& text = wizard().getInfoText();
-    auto const& panel = wizard().getInfoPanel();
-    ASSERT_GT(text.getSize().y, 0);
-    EXPECT_EQ(text.getPos().y, ((panel.getSize().y - text.getSize().y) >> 1) - text.getMargin().top);
-}
-
 struct tTitleCase
 {
     std::string title;

@@ -388,6 +388,7 @@ protected:
         // good; in the flows every page but the first one comes after them.
         EXPECT_EQ(w.getDeviceImageOverlay().isActive(), page.state == 0);
         BWL::MultilineLabel const& text = w.getInfoText();
+        EXPECT_GT(text.getSize().y, 0) << "the info text has lines to show";
         EXPECT_EQ(text.getPos().y,
                   ((w.getInfoPanel().getSize().y - text.getSize().y) >> 1) - text.getMargin().top)
             << "the info text is centred vertically in the info panel";
