@@ -108,6 +108,15 @@ void expectLooksLikeGolden(UpdaterRun& run, tWidgetMap const& map, std::string c
                       << " (when the look changed on purpose, scripts/update-goldens writes the goldens anew)";
 }
 
+// The ways a user answers the quit question.
+enum eAnswer
+{
+    eAnswerYes,         // Left moves the focus to Yes, Space presses it
+    eAnswerReturn,      // Return takes the default button (No)
+    eAnswerEscape,      // Escape declines: No
+    eAnswerCloseButton, // the question's own close button declines: No
+};
+
 class UpdaterDisplayTest : public testing::Test
 {
 protected:
@@ -146,17 +155,26 @@ protected:
             << "status " << status << "; " << run.standardError();
     }
 
-    // The quit question answered by keyboard: Return takes the default
-    // button (No); Left moves the focus to Yes and Space presses it.
-    void answerQuitQuestion(UpdaterRun& run, bool yes)
+    void answerQuitQuestion(UpdaterRun& run, eAnswer answer)
     {
         auto const dialog = run.waitForDialog();
         ASSERT_TRUE(dialog) << "no question";
+        if (answer == eAnswerCloseButton) {
+            m_x.requestClose(dialog->id);
+            return;
+        }
         ASSERT_EQ(xdotool({"windowfocus", "--sync", std::to_string(dialog->id)}), 0);
-        if (yes)
+        switch (answer) {
+        case eAnswerYes:
             ASSERT_EQ(xdotool({"key", "--clearmodifiers", "Left", "space"}), 0);
-        else
+            break;
+        case eAnswerReturn:
             ASSERT_EQ(xdotool({"key", "--clearmodifiers", "Return"}), 0);
+            break;
+        default:
+            ASSERT_EQ(xdotool({"key", "--clearmodifiers", "Escape"}), 0);
+            break;
+        }
     }
 
     XSession m_x;
@@ -267,9 +285,13 @@ TEST_P(ScaleTest, AboutButtonOpensTheOverlayAndItsMarginClosesIt)
 INSTANTIATE_TEST_SUITE_P(Scales, ScaleTest, testing::Values(1, 2),
                          [](testing::TestParamInfo<int> const& info) { return "Scale" + std::to_string(info.param); });
 
-// The close button during the download, answered No: the window, the page
-// and the download go on, up to the success page.
-TEST_F(UpdaterDisplayTest, CloseDuringDownloadAnsweredNoKeepsUpdating)
+// The close button during the download, answered No (by Return, by Escape or
+// by closing the question): the window, the page and the download go on, up
+// to the success page.
+class DeclinedQuitTest : public UpdaterDisplayTest, public testing::WithParamInterface<eAnswer>
+{};
+
+TEST_P(DeclinedQuitTest, CloseDuringDownloadAnsweredNoKeepsUpdating)
 {
     tWidgetMap map;
     auto run = start({kSlowDownload}, ePageUpdateAvailable, map);
@@ -277,7 +299,7 @@ TEST_F(UpdaterDisplayTest, CloseDuringDownloadAnsweredNoKeepsUpdating)
     auto const window = run->mainWindow();
     ASSERT_TRUE(window);
     m_x.requestClose(window->id);
-    answerQuitQuestion(*run, false);
+    answerQuitQuestion(*run, GetParam());
     auto const deadline = std::chrono::steady_clock::now() + 10s;
     while (run->waitForDialog(0ms) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
@@ -291,6 +313,19 @@ TEST_F(UpdaterDisplayTest, CloseDuringDownloadAnsweredNoKeepsUpdating)
     EXPECT_TRUE(map.shows(kWheel));
     EXPECT_TRUE(run->waitForPage(ePageSuccess, map, kDownloadEnds)) << "page " << map.page;
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, DeclinedQuitTest,
+                         testing::Values(eAnswerReturn, eAnswerEscape, eAnswerCloseButton),
+                         [](testing::TestParamInfo<eAnswer> const& info) {
+                             switch (info.param) {
+                             case eAnswerReturn:
+                                 return std::string("Return");
+                             case eAnswerEscape:
+                                 return std::string("Escape");
+                             default:
+                                 return std::string("CloseButton");
+                             }
+                         });
 
 // Answered Yes: the program ends within a couple of seconds and leaves the
 // controller in DFU mode, where the next start finds it and offers the
@@ -312,7 +347,7 @@ TEST_F(UpdaterDisplayTest, CloseDuringDownloadAnsweredYesEndsAndTheNextStartOffe
     ASSERT_TRUE(run.waitForMainWindow());
     clickTo(run, map, kAction, ePageUpdating);
     m_x.requestClose(run.mainWindow()->id);
-    answerQuitQuestion(run, true);
+    answerQuitQuestion(run, eAnswerYes);
     std::filesystem::path const firstExit = m_dir / "first-exit";
     auto const deadline = std::chrono::steady_clock::now() + 5s;
     while (!std::filesystem::exists(firstExit) && std::chrono::steady_clock::now() < deadline)

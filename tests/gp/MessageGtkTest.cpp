@@ -127,23 +127,80 @@ TEST_F(GtkMessageTest, EscapeAnswersCancel)
     EXPECT_EQ(d.seen.labels, (std::vector<std::string>{"Retry", "Cancel"}));
 }
 
-TEST_F(GtkMessageTest, EscapeWithoutCancelKeepsTheDialog)
+// A Yes/No question whose default is No is declined by Escape and by the
+// window's close button alike.
+TEST_F(GtkMessageTest, EscapeAndTheCloseButtonAnswerNoWhenNoIsTheDefault)
 {
-    Driver d;
-    d.act = [](GtkWidget* dialog) {
-        g_signal_emit_by_name(dialog, "close");
-        // Still up: answer it for real.
-        g_timeout_add(
-            20,
-            [](gpointer) -> gboolean {
-                if (GtkWidget* again = findDialog())
-                    click(again, Message::eButtonIgnore);
+    struct tCase
+    {
+        char const* what;
+        void (*close)(GtkWidget* dialog);
+    };
+    tCase const cases[] = {
+        {"Escape", [](GtkWidget* dialog) { g_signal_emit_by_name(dialog, "close"); }},
+        {"the close button", [](GtkWidget* dialog) { gtk_window_close(GTK_WINDOW(dialog)); }},
+    };
+    for (tCase const& c : cases) {
+        Driver d;
+        d.act = c.close;
+        // A dialog that ignored the close is answered Yes after a while, so
+        // that the test fails instead of waiting for ever.
+        struct tWatchdog
+        {
+            guint source = 0;
+            bool fired = false;
+        } watchdog;
+        watchdog.source = g_timeout_add_seconds(
+            5,
+            [](gpointer self) -> gboolean {
+                static_cast<tWatchdog*>(self)->fired = true;
+                if (GtkWidget* dialog = findDialog())
+                    click(dialog, Message::eButtonYes);
                 return G_SOURCE_REMOVE;
             },
-            nullptr);
+            &watchdog);
+        EXPECT_EQ(run(d, Message::eTypeYesNo, Message::eButtonNo, Message::eIconInformation),
+                  Message::eButtonNo)
+            << c.what;
+        if (!watchdog.fired)
+            g_source_remove(watchdog.source);
+        EXPECT_EQ(d.seen.labels, (std::vector<std::string>{"Yes", "No"})) << c.what;
+        EXPECT_EQ(findDialog(), nullptr) << c.what << ": the dialog is gone";
+    }
+}
+
+// Without Cancel, and with a default other than No, no answer is safe to
+// give for the user: Escape leaves the dialog up until a button is pressed.
+TEST_F(GtkMessageTest, EscapeWithoutCancelKeepsTheDialog)
+{
+    struct tCase
+    {
+        Message::eType type;
+        Message::eButton defaultButton;
+        Message::eButton pressed; // after Escape
     };
-    EXPECT_EQ(run(d, Message::eTypeAbortRetryIgnore, Message::eButtonAbort, Message::eIconNone),
-              Message::eButtonIgnore);
+    tCase const cases[] = {
+        {Message::eTypeAbortRetryIgnore, Message::eButtonAbort, Message::eButtonIgnore},
+        {Message::eTypeYesNo, Message::eButtonYes, Message::eButtonYes},
+    };
+    static Message::eButton s_pressed;
+    for (tCase const& c : cases) {
+        s_pressed = c.pressed;
+        Driver d;
+        d.act = [](GtkWidget* dialog) {
+            g_signal_emit_by_name(dialog, "close");
+            // Still up: answer it for real.
+            g_timeout_add(
+                20,
+                [](gpointer) -> gboolean {
+                    if (GtkWidget* again = findDialog())
+                        click(again, s_pressed);
+                    return G_SOURCE_REMOVE;
+                },
+                nullptr);
+        };
+        EXPECT_EQ(run(d, c.type, c.defaultButton, Message::eIconNone), c.pressed) << "type " << c.type;
+    }
 }
 
 } // namespace

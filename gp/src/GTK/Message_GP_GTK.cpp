@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <gtk/gtk.h>
+#include <optional>
 
 namespace BV::GP::GTK {
 
@@ -23,6 +24,28 @@ GtkMessageType messageType(Message::eAlertStyle style)
 void onDestroyed(GtkWidget*, gpointer flag)
 {
     *static_cast<bool*>(flag) = true;
+}
+
+bool hasButton(Message::tAlert const& alert, Message::eButton button)
+{
+    return std::any_of(alert.buttons.begin(), alert.buttons.end(),
+                       [&](auto const& b) { return b.second == button; });
+}
+
+// What Escape and the window's close button answer: Cancel where the alert
+// has it; the only button of a one-button alert; No where No is the default
+// button (the asker made declining what a user gets without choosing, as in
+// "quit while work is under way?"). Any other alert has no answer that is
+// safe to give for the user: it stays until a button is pressed.
+std::optional<Message::eButton> closeAnswer(Message::tAlert const& alert)
+{
+    if (hasButton(alert, Message::eButtonCancel))
+        return Message::eButtonCancel;
+    if (alert.buttons.size() == 1)
+        return alert.buttons.front().second;
+    if (alert.defaultButton == Message::eButtonNo)
+        return Message::eButtonNo;
+    return std::nullopt;
 }
 
 struct Installer
@@ -52,8 +75,7 @@ Message::eButton runMessageDialog(Message::tAlert const& alert)
     if (alert.defaultButton != Message::eButtonNone)
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), static_cast<gint>(alert.defaultButton));
 
-    bool const hasCancel = std::any_of(alert.buttons.begin(), alert.buttons.end(),
-                                       [](auto const& b) { return b.second == Message::eButtonCancel; });
+    std::optional<Message::eButton> const onClose = closeAnswer(alert);
     bool destroyed = false;
     g_signal_connect(dialog, "destroy", G_CALLBACK(onDestroyed), &destroyed);
 
@@ -66,12 +88,8 @@ Message::eButton runMessageDialog(Message::tAlert const& alert)
         }
         if (destroyed)
             break; // destroyed from outside: nothing was chosen
-        if (hasCancel) {
-            result = Message::eButtonCancel;
-            break;
-        }
-        if (alert.buttons.size() == 1) {
-            result = alert.buttons.front().second;
+        if (onClose) {
+            result = *onClose;
             break;
         }
     }

@@ -9,7 +9,8 @@ namespace BV::GP::GTK {
 // Runs the alert as a modal GtkMessageDialog on the calling thread: buttons in
 // the given order, the default button answering Return, the message type from
 // the alert style. Escape or closing the window answers Cancel when the alert
-// has it (a one-button alert answers that button; otherwise the dialog stays).
+// has it, the only button of a one-button alert, and No when No is the
+// default button; otherwise the dialog stays.
 // Without a display: title and text to standard error, and the caller's
 // default argument is answered.
 Message::eButton runMessageDialog(Message::tAlert const& alert);
