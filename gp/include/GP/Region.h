@@ -165,10 +165,10 @@ private:
     // Gathers the result of operation() band by band.
     class BandWriter;
     static void operation(Region& result, Region const& a, Region const& b, eOverlapRule rule, bool keepA,
-                          bool keepB, Item* spare);
-    void writeBands(DETAIL::tFlatRegion const& flat, Item* spare);
+                          bool keepB, DETAIL::CountedListImpl<Rect> const& spare);
+    void writeBands(DETAIL::tFlatRegion const& flat, Item* spare, std::uint32_t spareCount);
     static void operationInto(Region& result, Region const& a, Region const& b, eOverlapRule rule);
-    Item* detachItems() noexcept;
+    DETAIL::CountedListImpl<Rect> detachItems() noexcept;
     // Coalescing, of the band operation and of addFast alike.
     Item* mergePreviousBand(Item* previousBand, Item* band) noexcept;
     Item* lastItemEndingAtOrAbove(std::int32_t y) const noexcept;

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace BV::GP {
 
 DETAIL::RegularAllocatorBase Region::s_heap(sizeof(Region::Item), 8192, 6710886);
@@ -601,7 +605,7 @@ private:
 // by the rule. The result is written to out's items at the end, reusing the
 // spare items (out's former items) first.
 void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRule rule, bool keepA,
-                       bool keepB, Item* spare)
+                       bool keepB, DETAIL::CountedListImpl<Rect> const& spare)
 {
     tScratch& s = scratch();
     readOperands(a, b, s.a, s.b);
@@ -643,19 +647,41 @@ void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRu
     else if (b2 != f2.bandCount && keepB)
         writer.keepRest(f2, b2, ybot);
     writer.finish();
-    out.writeBands(s.out, spare);
+    out.writeBands(s.out, spare.m_pFirst, spare.m_count);
 }
 
-// Writes the bands to this region's (empty) list: the spare items first, in
-// their order, so that their links stay as they are, then new items; spare
-// items left over are released. Sets the extents.
-void Region::writeBands(tFlatRegion const& flat, Item* spare)
+namespace {
+
+// The item's rectangle becomes the span's left and right with the rows top
+// and bottom. One 8-byte load, one interleave and one 16-byte store where
+// SSE2 is available.
+inline void setRect(Item* item, tSpan const* span, std::int32_t top, std::int32_t bottom) noexcept
 {
+#if defined(__SSE2__)
+    static_assert(sizeof(tSpan) == 8 && sizeof(Rect) == 16);
+    __m128i const leftRight = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(span));
+    __m128i const rows = _mm_unpacklo_epi32(_mm_cvtsi32_si128(top), _mm_cvtsi32_si128(bottom));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&item->m_data), _mm_unpacklo_epi32(leftRight, rows));
+#else
+    item->m_data = Rect(span->left, top, span->right, bottom);
+#endif
+}
+
+} // namespace
+
+// Writes the bands to this region's (empty) list: the spare items first (the
+// spareCount items from spare on), in their order, so that their links stay
+// as they are, then new items; spare items left over are released. Sets the
+// extents.
+void Region::writeBands(tFlatRegion const& flat, Item* spare, std::uint32_t spareCount)
+{
+    tBand const* const bands = flat.bands.data();
+    std::uint32_t const count = bands[flat.bandCount].first;
+    std::uint32_t reuse = std::min(count, spareCount);
     Item* first = spare;
     Item* tail = nullptr;
     std::int32_t minLeft = INT32_MAX;
     std::int32_t maxRight = INT32_MIN;
-    tBand const* const bands = flat.bands.data();
     for (std::uint32_t k = 0; k < flat.bandCount; ++k) {
         std::int32_t const top = bands[k].top;
         std::int32_t const bottom = bands[k].bottom;
@@ -664,10 +690,12 @@ void Region::writeBands(tFlatRegion const& flat, Item* spare)
         // The spans of a band are in left order.
         minLeft = std::min(minLeft, s->left);
         maxRight = std::max(maxRight, e[-1].right);
-        for (; s != e && spare; ++s) {
+        std::uint32_t const n = std::min(std::uint32_t(e - s), reuse);
+        reuse -= n;
+        for (tSpan const* const reused = s + n; s != reused; ++s) {
+            setRect(spare, s, top, bottom);
             tail = spare;
             spare = nextItem(spare);
-            tail->m_data = Rect(s->left, top, s->right, bottom);
         }
         for (; s != e; ++s) {
             Item* item = allocItem(Rect(s->left, top, s->right, bottom));
@@ -690,15 +718,15 @@ void Region::writeBands(tFlatRegion const& flat, Item* spare)
     }
     m_list.m_pFirst = first;
     m_list.m_pLast = tail;
-    m_list.m_count = bands[flat.bandCount].first;
+    m_list.m_count = count;
     m_extents = tail ? Rect(minLeft, first->m_data.top, maxRight, tail->m_data.bottom) : Rect();
 }
 
-Region::Item* Region::detachItems() noexcept
+DETAIL::CountedListImpl<Rect> Region::detachItems() noexcept
 {
-    Item* chain = m_list.m_pFirst;
+    DETAIL::CountedListImpl<Rect> items = m_list;
     m_list = DETAIL::CountedListImpl<Rect>();
-    return chain;
+    return items;
 }
 
 // Runs the band operation into result: a union keeps the parts of either
@@ -709,11 +737,11 @@ void Region::operationInto(Region& result, Region const& a, Region const& b, eOv
     bool const keep = rule == eUnion;
     if (&result == &a || &result == &b) {
         Region tmp;
-        operation(tmp, a, b, rule, keep, keep, nullptr);
+        operation(tmp, a, b, rule, keep, keep, DETAIL::CountedListImpl<Rect>());
         result.expropriate(tmp);
         return;
     }
-    Item* spare = result.detachItems();
+    DETAIL::CountedListImpl<Rect> const spare = result.detachItems();
     result.m_extents = Rect();
     operation(result, a, b, rule, keep, keep, spare);
 }
