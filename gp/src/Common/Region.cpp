@@ -308,17 +308,17 @@ using DETAIL::tSpan;
 
 // An operand of the band operation as arrays, read once from its items so
 // that the sweep works on contiguous memory and finds a band's end without
-// following item links: its rectangles in list order and the index of each
-// band's first rectangle, ending with the rectangle count.
+// following item links: its rectangles in list order and each band's first
+// rectangle, ending with the end of the rectangles.
 struct tOperand
 {
     std::vector<Rect> rects;
-    std::vector<std::uint32_t> starts;
-    std::vector<std::uint32_t> backStarts; // band starts met reading backward, last band first
+    std::vector<Rect const*> starts;
+    std::vector<Rect const*> backStarts; // band starts met reading backward, last band first
     std::uint32_t bandCount = 0;
 
-    Rect const* begin(std::uint32_t band) const noexcept { return rects.data() + starts[band]; }
-    Rect const* end(std::uint32_t band) const noexcept { return rects.data() + starts[band + 1]; }
+    Rect const* begin(std::uint32_t band) const noexcept { return starts[band]; }
+    Rect const* end(std::uint32_t band) const noexcept { return starts[band + 1]; }
     std::int32_t top(std::uint32_t band) const noexcept { return begin(band)->top; }
     std::int32_t bottom(std::uint32_t band) const noexcept { return begin(band)->bottom; }
 };
@@ -327,12 +327,13 @@ struct tOperand
 // half forward and the second half backward, one item a step: the link loads
 // of the two directions (and of another list read beside it) do not wait for
 // each other. Band starts are noted without a branch on the band change,
-// which a predictor cannot foresee.
+// which a predictor cannot foresee. The state is a few pointers, so that two
+// lists read side by side fit in registers.
 class ListReader
 {
 public:
-    ListReader(Item const* first, Item const* last, std::uint32_t count, tOperand& flat)
-        : m_pFront(first), m_pBack(last), m_flat(flat), m_count(count), m_back(count)
+    // The first and the last item are read here: each starts a band.
+    ListReader(Item const* first, Item const* last, std::uint32_t count, tOperand& flat) : m_flat(flat)
     {
         if (flat.rects.size() < count)
             flat.rects.resize(count);
@@ -340,83 +341,78 @@ public:
             flat.starts.resize(count + 1);
         if (flat.backStarts.size() < count)
             flat.backStarts.resize(count);
-        m_pRects = flat.rects.data();
-        m_pStarts = flat.starts.data();
-        m_pBackStarts = flat.backStarts.data();
-        // The first item read in either direction starts a band.
-        m_frontTop = ~first->m_data.top;
-        m_backTop = ~last->m_data.top;
+        Rect* const rects = flat.rects.data();
+        rects[0] = first->m_data;
+        flat.starts[0] = rects;
+        m_pFront = first->m_pNext;
+        m_pFrontRect = rects + 1;
+        m_pFrontStart = flat.starts.data() + 1;
+        m_pBackRect = rects + count;
+        m_pEnd = m_pBackRect;
+        m_pBackStart = flat.backStarts.data();
+        m_pBack = last;
+        if (count >= 2)
+            stepBack(true);
     }
 
     // Items not read yet.
-    std::uint32_t left() const noexcept { return m_back - m_front; }
+    std::ptrdiff_t left() const noexcept { return m_pBackRect - m_pFrontRect; }
 
     // Reads the next item from the front and the next from the back.
     void stepBoth() noexcept
     {
         stepFront();
-        stepBack();
+        stepBack(false);
     }
 
     // The entry after the last band is written by every item and counted
-    // when the item starts a band.
+    // when the item starts a band (its top differs from the one before).
     void stepFront() noexcept
     {
         Rect const r = m_pFront->m_data;
         m_pFront = m_pFront->m_pNext;
-        m_pRects[m_front] = r;
-        m_pStarts[m_frontBands] = m_front++;
-        m_frontBands += startsBand(r.top, m_frontTop);
+        *m_pFrontStart = m_pFrontRect;
+        m_pFrontStart += r.top != m_pFrontRect[-1].top;
+        *m_pFrontRect++ = r;
     }
 
     // Read backward, a band starts at the item of it read last: the entry of
     // the current band is rewritten by every item.
-    void stepBack() noexcept
+    void stepBack(bool newBand) noexcept
     {
         Rect const r = m_pBack->m_data;
         m_pBack = m_pBack->m_pPrev;
-        m_pRects[--m_back] = r;
-        m_backBands += startsBand(r.top, m_backTop);
-        m_pBackStarts[m_backBands - 1] = m_back;
+        --m_pBackRect;
+        m_pBackStart += newBand || r.top != m_pBackRect[1].top;
+        m_pBackStart[-1] = m_pBackRect;
+        *m_pBackRect = r;
     }
 
     // Joins the bands read backward (a band met from both ends is one band)
     // to those read forward.
     void finish() noexcept
     {
-        std::uint32_t back = m_backBands;
-        if (back != 0 && m_frontBands != 0 &&
-            m_pRects[m_pStarts[m_frontBands - 1]].top == m_pRects[m_pBackStarts[back - 1]].top)
+        Rect const** const starts = m_flat.starts.data();
+        Rect const** const backStarts = m_flat.backStarts.data();
+        auto n = std::uint32_t(m_pFrontStart - starts);
+        auto back = std::uint32_t(m_pBackStart - backStarts);
+        if (back != 0 && starts[n - 1]->top == backStarts[back - 1]->top)
             --back;
-        std::uint32_t n = m_frontBands;
         while (back != 0)
-            m_pStarts[n++] = m_pBackStarts[--back];
-        m_pStarts[n] = m_count;
+            starts[n++] = backStarts[--back];
+        starts[n] = m_pEnd;
         m_flat.bandCount = n;
     }
 
 private:
-    // Whether an item with this top starts a band after the one with lastTop.
-    static bool startsBand(std::int32_t top, std::int32_t& lastTop) noexcept
-    {
-        bool const newBand = top != lastTop;
-        lastTop = top;
-        return newBand;
-    }
-
     Item const* m_pFront;
     Item const* m_pBack;
+    Rect* m_pFrontRect;        // where the next item read forward goes
+    Rect* m_pBackRect;         // the last item read backward
+    Rect const** m_pFrontStart; // the entry of the band after the last one read forward
+    Rect const** m_pBackStart;  // the entry after the band read backward last
+    Rect const* m_pEnd;
     tOperand& m_flat;
-    Rect* m_pRects;
-    std::uint32_t* m_pStarts;
-    std::uint32_t* m_pBackStarts;
-    std::int32_t m_frontTop;
-    std::int32_t m_backTop;
-    std::uint32_t m_count;
-    std::uint32_t m_front = 0; // next index read forward
-    std::uint32_t m_back;      // last index read backward
-    std::uint32_t m_frontBands = 0;
-    std::uint32_t m_backBands = 0;
 };
 
 // Reads both operands; an operand without items takes part as one item equal
