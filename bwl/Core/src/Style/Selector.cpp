@@ -194,6 +194,15 @@ bool Selector::doClassIdsApply(Widget const& widget) const
     return m_class.doesClassIDapply(widget) && doParentsApply(widget, false);
 }
 
+bool Selector::doesWidgetApply(Widget const& widget, bool full) const
+{
+    if (!m_class.doesClassIDapply(widget))
+        return false;
+    if (full && !m_attributes.doesApply(widget))
+        return false;
+    return doParentsApply(widget, full);
+}
+
 // The conditions are matched in turn, each by walking up from where the one
 // before it matched. An attempt that fails on a direct condition is repeated
 // from one level higher, unless the nearest condition itself is direct.

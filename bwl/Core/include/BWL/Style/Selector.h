@@ -154,6 +154,9 @@ public:
     // The static match: types, classes and ids of the widget and of its
     // ancestors. Attributes and states are not looked at.
     bool doClassIdsApply(Widget const& widget) const;
+    // The static match and, with full, the attribute conditions of the widget
+    // and of the ancestors matched. States are not looked at.
+    bool doesWidgetApply(Widget const& widget, bool full) const;
     // The rest of the full match for a widget that matches statically: the
     // selector's attribute conditions and, when ancestor conditions have
     // attribute conditions too, the ancestors matched again with them.
