@@ -106,7 +106,7 @@ int stylesheet(std::uint8_t const* data, std::size_t size)
     sheet.createDirect(GP::CharSequence<char>(parts[0].data(), parts[0].size()));
     for (auto const& [name, rules] : sheet.getAllRules()) {
         for (BWL::Widget* widget : s_tree.widgets) {
-            sheet.visitPropertyRules(*widget, name, [&sum](BWL::StyleSheet::tRule const&) { ++sum; });
+            sum += std::uint32_t(sheet.collectPropertyRules(*widget, name).size());
             if (BWL::Property const* p = sheet.findProperty(*widget, name)) {
                 std::int32_t i = 0;
                 bool b = false;

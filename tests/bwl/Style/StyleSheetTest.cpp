@@ -112,6 +112,47 @@ Window#root
     EXPECT_EQ(readInt(widget("label"), kV), "-");
 }
 
+// ---- the rules that match a widget apart from its states -------------------------------
+
+// Every pair whose selector fully matches, most specific first and equal
+// specificity in source order, whatever states the selector asks for; the
+// same pairs, in the same order, as visitPropertyRules hands out.
+TEST_F(StyleFixture, CollectedRulesAreTheFullMatchesInResolutionOrderWithoutStates)
+{
+    useSheet("Label { v: 1; }\n"
+             "*:down { v: 2; }\n"
+             "Label.Text { v: 3; }\n"
+             "Label[state=fail] { v: 4; }\n"
+             "Bar Label:over { v: 5; }\n"
+             "*[state=success] { v: 6; }\n"
+             "Button[kind=primary] Label { v: 7; }\n"
+             "Label { v: 8; }\n"
+             "*#info:!enabled { v: 9; }\n"
+             "Window::Label { v: 10; }\n"
+             "*[kind=primary] { v: 11; }\n");
+    buildTree(kTree);
+    std::pair<char const*, std::vector<int>> const cases[] = {
+        {"info", {9, 3, 5, 2, 6, 1, 8}},
+        {"caption", {5, 2, 7, 1, 8}},
+        {"deep", {5, 2, 1, 8}},
+        {"ok", {2, 11}},
+        {"root", {2}},
+    };
+    for (auto const& [name, expected] : cases) {
+        Widget const& w = widget(name);
+        StyleSheet::tCachedRules const collected = sheet().collectPropertyRules(w, kV);
+        std::vector<int> values;
+        for (StyleSheet::tRule const* rule : collected) {
+            std::int32_t const* value = rule->second.get<std::int32_t>();
+            values.push_back(value ? *value : -1);
+        }
+        EXPECT_EQ(values, expected) << name;
+        StyleSheet::tCachedRules visited;
+        sheet().visitPropertyRules(w, kV, [&visited](StyleSheet::tRule const& rule) { visited.push_back(&rule); });
+        EXPECT_EQ(visited, collected) << name;
+    }
+}
+
 // ---- states ---------------------------------------------------------------------------
 
 // Each state and its negation, against a widget that is in that state or not.

@@ -306,6 +306,13 @@ Property const* StyleSheet::findProperty(Widget const& widget, bv::symbol name)
     return findPropertyIf(widget, name, [](Property const&) { return true; });
 }
 
+StyleSheet::tCachedRules StyleSheet::collectPropertyRules(Widget const& widget, bv::symbol name)
+{
+    tCachedRules result;
+    visitPropertyRules(widget, name, [&result](tRule const& rule) { result.push_back(&rule); });
+    return result;
+}
+
 void StyleSheet::forgetWidget(Widget const* widget)
 {
     m_cache.erase(widget);

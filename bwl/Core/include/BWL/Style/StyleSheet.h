@@ -67,8 +67,10 @@ public:
         }
         return nullptr;
     }
-    // Every pair that matches the widget apart from its states handed to
-    // visit one by one, in resolution order.
+    // Every pair that matches the widget apart from its states, in
+    // resolution order.
+    tCachedRules collectPropertyRules(Widget const& widget, bv::symbol name);
+    // The same pairs handed to visit one by one, without collecting them.
     template<class Visit>
     void visitPropertyRules(Widget const& widget, bv::symbol name, Visit&& visit)
     {
