@@ -255,36 +255,28 @@ TEST_P(PanelPaint, TextIsDrawnInTheInnerBoxAlignedMovedAndClipped)
 }
 
 // The room a text has is its rectangle's length in the text's direction less
-// the text displacement, in device pixels; the string cropper (or the
-// cropping function that replaces it) shortens the text to it. A label
-// without foreground colour draws no text and crops nothing.
+// the text displacement (getMaxTextLength), in device pixels; the string
+// cropper (or the cropping function that replaces it) shortens the text to
+// it. A label without foreground colour draws no text and crops nothing.
 TEST_P(PanelPaint, TextIsCroppedToTheRoomLeftInItsDirection)
 {
     useSheet("Label { background-color: #000000; foreground-color: #FFFFFF; margin: 3; }\n"
-             "Label#moved { foreground-relative-left: 5; foreground-relative-top: 4; }\n"
              "Label#silent { foreground-color: no; }\n");
     std::string const text = "Installed Firmware Revision";
     auto cropped = label("cropped", {2, 2, 60, 18});
-    auto moved = label("moved", {2, 22, 60, 18});
-    auto turned = label("turned", {66, 2, 12, 46});
     auto silent = label("silent", {2, 42, 60, 8});
     cropped->getDrawer().getStringCropper() = UIA::StringCropper(UIA::StringCropper::kCropAppend, "...");
-    turned->setRotation(BWL::kTextRotated90);
-    std::map<std::string, int> rooms;
-    for (auto const& l : {moved, turned, silent}) {
-        l->getDrawer().setTextCropper([&rooms, name = l->getName().string()](std::string const& t, UIA::Font const&,
-                                                                               int room) {
-            rooms[name] = room;
-            return t;
-        });
-        l->setText(text);
-    }
+    bool silentCropped = false;
+    silent->getDrawer().setTextCropper([&silentCropped](std::string const& t, UIA::Font const&, int) {
+        silentCropped = true;
+        return t;
+    });
+    silent->setText(text);
     cropped->setText(text);
     paint();
 
+    EXPECT_FALSE(silentCropped);
     int const s = scale;
-    EXPECT_EQ(rooms, (std::map<std::string, int>{{"moved", (54 - 5) * s}, {"turned", 40 * s}}));
-
     UIA::Font const& font = defaultFont(float(s));
     std::string const shortened = UIA::StringCropper(UIA::StringCropper::kCropAppend, "...").cropString(text, font, 54 * s);
     EXPECT_LT(shortened.size(), text.size());
@@ -297,6 +289,54 @@ TEST_P(PanelPaint, TextIsCroppedToTheRoomLeftInItsDirection)
     EXPECT_TRUE(pixelsAre(painted, [&](int x, int y) {
         return clip.contains(GP::Point(x, y)) ? expected.getPixel(x, y) : painted.getPixel(x, y);
     }));
+}
+
+// getMaxTextLength of a label's inner box (54 by 40 here) for each rotation
+// and displacement, and the room painting the label hands its cropping
+// function: the same length, in device pixels. A rotation the canvas does not
+// draw has no room.
+TEST_P(PanelPaint, TheMaxTextLengthIsTheRoomTheTextIsCroppedTo)
+{
+    useSheet("Label { foreground-color: #FFFFFF; margin: 3; }\n"
+             "Label.moved { foreground-relative-left: 5; foreground-relative-top: 4; }\n"
+             "Label.back { foreground-relative-left: -2; foreground-relative-top: -6; }\n");
+    struct tRoom
+    {
+        char const* style;
+        BWL::eTextRotation rotation;
+        int room;
+    };
+    tRoom const cases[] = {
+        {"", BWL::kTextHorizontal, 54},      {"", BWL::kTextRotated90, 40},
+        {"moved", BWL::kTextHorizontal, 49}, {"moved", BWL::kTextRotated90, 36},
+        {"back", BWL::kTextHorizontal, 56},  {"back", BWL::kTextRotated90, 46},
+        {"moved", BWL::eTextRotation(2), 0},
+    };
+    std::map<std::string, int> rooms;
+    std::vector<std::shared_ptr<Label>> labels;
+    for (tRoom const& c : cases) {
+        std::string const name = "l" + std::to_string(labels.size());
+        auto l = label(name, {2, 2, 60, 46});
+        l->setStyle(c.style);
+        l->setRotation(c.rotation);
+        l->getDrawer().setTextCropper([&rooms, name](std::string const& t, UIA::Font const&, int room) {
+            rooms[name] = room;
+            return t;
+        });
+        l->setText("Installed Firmware Revision");
+        labels.push_back(l);
+    }
+    paint();
+
+    std::map<std::string, int> expected;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        tRoom const& c = cases[i];
+        Label const& l = *labels[i];
+        EXPECT_EQ(l.getDrawer().getMaxTextLength(l, BWL::PanelDrawer::getInnerBox(l), c.rotation), c.room)
+            << c.style << " rotation " << int(c.rotation);
+        expected[l.getName().string()] = c.room * scale;
+    }
+    EXPECT_EQ(rooms, expected);
 }
 
 // Lines of a MultilineLabel: each in a rectangle as wide as the inner width

@@ -12,9 +12,9 @@ namespace BV::BWL {
 
 namespace {
 
-// The logical length a text may take in rect: its width less the text
-// displacement's x (horizontal text), its height less the displacement's y
-// (turned text), 0 for any other rotation.
+// The room for a text in its direction: the rectangle's length less the text
+// displacement. Shared by getMaxTextLength and drawTextItemInRect, which
+// passes the displacement of the drawing cache it has already looked up.
 int maxTextLength(GP::Rect const& rect, eTextRotation rotation, GP::Point displacement)
 {
     switch (rotation) {
@@ -144,6 +144,12 @@ void PanelDrawer::drawTextItemInRect(Widget const& widget, std::string const& te
     GP::Point const displacement = cache->getTextDisplacement();
     std::string const shown = getCroppedString(*font, scale, text, maxTextLength(rect, rotation, displacement));
     context.drawText(shown, rect.offsetBy(displacement.x, displacement.y), *font, colour, alignment, rotation);
+}
+
+int PanelDrawer::getMaxTextLength(Widget const& widget, GP::Rect const& rect, eTextRotation rotation) const
+{
+    DrawingCache const* cache = getDrawingCache(widget);
+    return maxTextLength(rect, rotation, cache ? cache->getTextDisplacement() : GP::Point());
 }
 
 std::string PanelDrawer::getCroppedString(UIA::Font const& font, float scale, std::string const& text,

@@ -57,6 +57,11 @@ public:
     void drawTextItemInRect(Widget const& widget, std::string const& text, GP::Rect const& rect,
                             PaintContext& context, unsigned alignment, eTextRotation rotation) const;
 
+    // The logical length text may take in rect: its width less the text
+    // displacement's x (horizontal text), its height less the displacement's
+    // y (turned text), 0 for any other rotation. drawTextItemInRect crops
+    // its text to this room.
+    int getMaxTextLength(Widget const& widget, GP::Rect const& rect, eTextRotation rotation) const;
     // The text cropped to maxLength logical pixels (rounded to device pixels
     // at scale) by the cropping function, else by the string cropper; the
     // font must already be at that scale.
