@@ -316,11 +316,6 @@ struct tOperand
     std::vector<Rect const*> starts;
     std::vector<Rect const*> backStarts; // band starts met reading backward, last band first
     std::uint32_t bandCount = 0;
-
-    Rect const* begin(std::uint32_t band) const noexcept { return starts[band]; }
-    Rect const* end(std::uint32_t band) const noexcept { return starts[band + 1]; }
-    std::int32_t top(std::uint32_t band) const noexcept { return begin(band)->top; }
-    std::int32_t bottom(std::uint32_t band) const noexcept { return begin(band)->bottom; }
 };
 
 // Reads the items of a list into a tOperand from both ends at once, the first
@@ -462,18 +457,24 @@ tScratch& scratch()
 
 // Gathers the result's bands in arrays. Each new band is coalesced with the
 // band before it: when that ends where the new one starts and has equal spans,
-// it is stretched down and the new band is dropped.
+// it is stretched down and the new band is dropped. The writer's state is
+// pointers into the arrays, so that the sweep keeps it in registers.
 class Region::BandWriter
 {
 public:
-    explicit BandWriter(tFlatRegion& out) noexcept : m_out(out) { m_out.bandCount = 0; }
+    explicit BandWriter(tFlatRegion& out) : m_out(out)
+    {
+        rebase(0, 0);
+        if (m_pBandLimit - m_pBand < 2)
+            grow(0);
+    }
 
     // The rows top..bottom of an operand's band that the other operand does
     // not cover; nothing when top >= bottom.
     void keep(Rect const* s, Rect const* e, std::int32_t top, std::int32_t bottom)
     {
         if (top < bottom)
-            endBand(copySpans(s, e, room(std::uint32_t(e - s))), top, bottom);
+            endBand(copySpans(s, e, room(e - s)), top, bottom);
     }
 
     // The rows top..bottom that both bands cover: the spans of either band
@@ -482,7 +483,7 @@ public:
     void overlap(eOverlapRule rule, Rect const* s1, Rect const* e1, Rect const* s2, Rect const* e2,
                  std::int32_t top, std::int32_t bottom)
     {
-        tSpan* out = room(std::uint32_t((e1 - s1) + (e2 - s2)));
+        tSpan* out = room((e1 - s1) + (e2 - s2));
         out = rule == eUnion ? unionSpans(s1, e1, s2, e2, out) : intersectionSpans(s1, e1, s2, e2, out);
         endBand(out, top, bottom);
     }
@@ -490,20 +491,22 @@ public:
     // The rest of the operand that did not run out, from band on (that band's
     // rows from rowsFrom on): only that band can meet the band before it; the
     // later ones are in banded form already and are copied as they are.
-    void keepRest(tOperand const& flat, std::uint32_t band, std::int32_t rowsFrom)
+    void keepRest(Rect const* const* band, Rect const* const* bandsEnd, std::int32_t rowsFrom)
     {
-        keep(flat.begin(band), flat.end(band), std::max(flat.top(band), rowsFrom), flat.bottom(band));
-        for (++band; band != flat.bandCount; ++band) {
-            tSpan* out = room(std::uint32_t(flat.end(band) - flat.begin(band)));
-            addBand(copySpans(flat.begin(band), flat.end(band), out), flat.top(band), flat.bottom(band));
+        keep(band[0], band[1], std::max(band[0]->top, rowsFrom), band[0]->bottom);
+        for (++band; band != bandsEnd; ++band) {
+            tSpan* out = room(band[1] - band[0]);
+            addBand(copySpans(band[0], band[1], out), band[0]->top, band[0]->bottom);
         }
     }
 
-    void finish() noexcept { bandArray()[m_out.bandCount].first = m_spanCount; }
+    void finish() noexcept
+    {
+        m_pBand->first = std::uint32_t(m_pBegin - m_pSpans);
+        m_out.bandCount = std::uint32_t(m_pBand - m_pBands);
+    }
 
 private:
-    tBand* bandArray() noexcept { return m_out.bands.data(); }
-
     static tSpan* copySpans(Rect const* s, Rect const* e, tSpan* out) noexcept
     {
         for (; s != e; ++s)
@@ -512,26 +515,44 @@ private:
     }
 
     // Room for count more spans (and one more band) at the end.
-    tSpan* room(std::uint32_t count)
+    tSpan* room(std::ptrdiff_t count)
     {
-        if (m_out.spans.size() < m_spanCount + count)
-            m_out.spans.resize(std::max<std::size_t>(m_out.spans.size() * 2, m_spanCount + count));
-        if (m_out.bands.size() < m_out.bandCount + 2)
-            m_out.bands.resize(std::max<std::size_t>(m_out.bands.size() * 2, 64));
-        return m_out.spans.data() + m_spanCount;
+        if (m_pSpanLimit - m_pBegin < count || m_pBandLimit - m_pBand < 2) [[unlikely]]
+            grow(std::size_t(count));
+        return m_pBegin;
     }
 
-    // The spans from m_spanCount up to end form the band of rows top..bottom.
+    __attribute__((noinline)) void grow(std::size_t count)
+    {
+        auto const spanCount = std::size_t(m_pBegin - m_pSpans);
+        auto const bandCount = std::size_t(m_pBand - m_pBands);
+        if (m_out.spans.size() < spanCount + count)
+            m_out.spans.resize(std::max(m_out.spans.size() * 2, spanCount + count));
+        if (m_out.bands.size() < bandCount + 2)
+            m_out.bands.resize(std::max<std::size_t>(m_out.bands.size() * 2, 64));
+        rebase(spanCount, bandCount);
+    }
+
+    void rebase(std::size_t spanCount, std::size_t bandCount) noexcept
+    {
+        m_pSpans = m_out.spans.data();
+        m_pBegin = m_pSpans + spanCount;
+        m_pSpanLimit = m_pSpans + m_out.spans.size();
+        m_pBands = m_out.bands.data();
+        m_pBand = m_pBands + bandCount;
+        m_pBandLimit = m_pBands + m_out.bands.size();
+    }
+
+    // The spans from m_pBegin up to end form the band of rows top..bottom.
     void endBand(tSpan* end, std::int32_t top, std::int32_t bottom) noexcept
     {
-        tSpan const* const begin = m_out.spans.data() + m_spanCount;
-        if (end == begin)
+        if (end == m_pBegin)
             return;
-        if (m_out.bandCount != 0) {
-            tBand& previous = bandArray()[m_out.bandCount - 1];
-            tSpan const* const previousBegin = m_out.spans.data() + previous.first;
-            if (previous.bottom == top && begin - previousBegin == end - begin &&
-                std::equal(begin, static_cast<tSpan const*>(end), previousBegin,
+        if (m_pBand != m_pBands) {
+            tBand& previous = m_pBand[-1];
+            tSpan const* const previousBegin = m_pSpans + previous.first;
+            if (previous.bottom == top && m_pBegin - previousBegin == end - m_pBegin &&
+                std::equal(static_cast<tSpan const*>(m_pBegin), static_cast<tSpan const*>(end), previousBegin,
                            [](tSpan const& x, tSpan const& y) { return x.left == y.left && x.right == y.right; })) {
                 previous.bottom = bottom;
                 return;
@@ -542,8 +563,8 @@ private:
 
     void addBand(tSpan* end, std::int32_t top, std::int32_t bottom) noexcept
     {
-        bandArray()[m_out.bandCount++] = {top, bottom, m_spanCount};
-        m_spanCount = std::uint32_t(end - m_out.spans.data());
+        *m_pBand++ = {top, bottom, std::uint32_t(m_pBegin - m_pSpans)};
+        m_pBegin = end;
     }
 
     static tSpan* unionSpans(Rect const* s1, Rect const* e1, Rect const* s2, Rect const* e2, tSpan* out) noexcept
@@ -593,7 +614,12 @@ private:
     }
 
     tFlatRegion& m_out;
-    std::uint32_t m_spanCount = 0;
+    tSpan* m_pSpans;     // the first span
+    tSpan* m_pBegin;     // the first span of the band being gathered
+    tSpan* m_pSpanLimit; // the end of the room for spans
+    tBand* m_pBands;     // the first band
+    tBand* m_pBand;      // the entry of the next band
+    tBand* m_pBandLimit; // the end of the room for bands
 };
 
 // Sweeps down both operands band by band: rows only one operand covers are
@@ -606,25 +632,31 @@ void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRu
     tScratch& s = scratch();
     readOperands(a, b, s.a, s.b);
     BandWriter writer(s.out);
-    tOperand const& f1 = s.a;
-    tOperand const& f2 = s.b;
-    std::uint32_t b1 = 0;
-    std::uint32_t b2 = 0;
+    // The current band of each operand, as the entry of its first rectangle;
+    // the next entry is the band's end.
+    Rect const* const* b1 = s.a.starts.data();
+    Rect const* const* b2 = s.b.starts.data();
+    Rect const* const* const end1 = b1 + s.a.bandCount;
+    Rect const* const* const end2 = b2 + s.b.bandCount;
 
-    std::int32_t ybot = std::min(f1.top(b1), f2.top(b2));
-    while (b1 != f1.bandCount && b2 != f2.bandCount) {
-        std::int32_t const top1 = f1.top(b1);
-        std::int32_t const top2 = f2.top(b2);
-        std::int32_t const bottom1 = f1.bottom(b1);
-        std::int32_t const bottom2 = f2.bottom(b2);
+    std::int32_t ybot = std::min(b1[0]->top, b2[0]->top);
+    while (b1 != end1 && b2 != end2) {
+        Rect const* const s1 = b1[0];
+        Rect const* const e1 = b1[1];
+        Rect const* const s2 = b2[0];
+        Rect const* const e2 = b2[1];
+        std::int32_t const top1 = s1->top;
+        std::int32_t const top2 = s2->top;
+        std::int32_t const bottom1 = s1->bottom;
+        std::int32_t const bottom2 = s2->bottom;
         std::int32_t ytop;
         if (top1 < top2) {
             if (keepA)
-                writer.keep(f1.begin(b1), f1.end(b1), std::max(top1, ybot), std::min(bottom1, top2));
+                writer.keep(s1, e1, std::max(top1, ybot), std::min(bottom1, top2));
             ytop = top2;
         } else if (top2 < top1) {
             if (keepB)
-                writer.keep(f2.begin(b2), f2.end(b2), std::max(top2, ybot), std::min(bottom2, top1));
+                writer.keep(s2, e2, std::max(top2, ybot), std::min(bottom2, top1));
             ytop = top1;
         } else {
             ytop = top1;
@@ -632,16 +664,16 @@ void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRu
 
         ybot = std::min(bottom1, bottom2);
         if (ybot > ytop)
-            writer.overlap(rule, f1.begin(b1), f1.end(b1), f2.begin(b2), f2.end(b2), ytop, ybot);
+            writer.overlap(rule, s1, e1, s2, e2, ytop, ybot);
 
         b1 += bottom1 == ybot;
         b2 += bottom2 == ybot;
     }
 
-    if (b1 != f1.bandCount && keepA)
-        writer.keepRest(f1, b1, ybot);
-    else if (b2 != f2.bandCount && keepB)
-        writer.keepRest(f2, b2, ybot);
+    if (b1 != end1 && keepA)
+        writer.keepRest(b1, end1, ybot);
+    else if (b2 != end2 && keepB)
+        writer.keepRest(b2, end2, ybot);
     writer.finish();
     out.writeBands(s.out, spare.m_pFirst, spare.m_count);
 }
