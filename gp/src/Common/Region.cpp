@@ -402,8 +402,8 @@ public:
 private:
     Item const* m_pFront;
     Item const* m_pBack;
-    Rect* m_pFrontRect;        // where the next item read forward goes
-    Rect* m_pBackRect;         // the last item read backward
+    Rect* m_pFrontRect;         // where the next item read forward goes
+    Rect* m_pBackRect;          // the last item read backward
     Rect const** m_pFrontStart; // the entry of the band after the last one read forward
     Rect const** m_pBackStart;  // the entry after the band read backward last
     Rect const* m_pEnd;
@@ -546,13 +546,14 @@ private:
     // The spans from m_pBegin up to end form the band of rows top..bottom.
     void endBand(tSpan* end, std::int32_t top, std::int32_t bottom) noexcept
     {
-        if (end == m_pBegin)
+        tSpan const* const begin = m_pBegin;
+        if (end == begin)
             return;
         if (m_pBand != m_pBands) {
             tBand& previous = m_pBand[-1];
             tSpan const* const previousBegin = m_pSpans + previous.first;
-            if (previous.bottom == top && m_pBegin - previousBegin == end - m_pBegin &&
-                std::equal(static_cast<tSpan const*>(m_pBegin), static_cast<tSpan const*>(end), previousBegin,
+            if (previous.bottom == top && begin - previousBegin == end - begin &&
+                std::equal(begin, static_cast<tSpan const*>(end), previousBegin,
                            [](tSpan const& x, tSpan const& y) { return x.left == y.left && x.right == y.right; })) {
                 previous.bottom = bottom;
                 return;
@@ -626,8 +627,15 @@ private:
 // kept from the operand whose keep flag is set, rows both cover are combined
 // by the rule. The result is written to out's items at the end, reusing the
 // spare items (out's former items) first.
-void Region::operation(Region& out, Region const& a, Region const& b, eOverlapRule rule, bool keepA,
-                       bool keepB, DETAIL::CountedListImpl<Rect> const& spare)
+//
+// The function starts on a 256-byte boundary. Its loops ran about a quarter
+// slower at one of the four 64-byte placements within 256 bytes (0xa0 past a
+// boundary, measured by shifting the code in steps of 64 bytes over 4 KB),
+// and where the linker puts it changes with every build; aligned, it is in
+// the same place relative to those boundaries in every build.
+__attribute__((aligned(256))) void Region::operation(Region& out, Region const& a, Region const& b,
+                                                     eOverlapRule rule, bool keepA, bool keepB,
+                                                     DETAIL::CountedListImpl<Rect> const& spare)
 {
     tScratch& s = scratch();
     readOperands(a, b, s.a, s.b);
