@@ -19,7 +19,7 @@ int Region::s_iInitCnt = 0;
 // restoring of registers goes away (six large rectangles added to an empty
 // region: 312 instead of 416 clock ticks, the same at every code placement
 // tried).
-#define REGION_STEP __attribute__((always_inline)) inline
+#define GP_REGION_INLINE __attribute__((always_inline)) inline
 
 namespace {
 
@@ -80,7 +80,7 @@ void Region::deInit()
         s_heap.releaseAll();
 }
 
-REGION_STEP Region::Item* Region::allocItem(Rect const& r)
+GP_REGION_INLINE Region::Item* Region::allocItem(Rect const& r)
 {
     auto* item = static_cast<Item*>(s_heap.allocate());
     item->m_pPrev = nullptr;
@@ -89,7 +89,7 @@ REGION_STEP Region::Item* Region::allocItem(Rect const& r)
     return item;
 }
 
-REGION_STEP void Region::releaseItem(Item* item) noexcept
+GP_REGION_INLINE void Region::releaseItem(Item* item) noexcept
 {
     s_heap.release(item);
 }
@@ -109,7 +109,7 @@ void Region::releaseItems() noexcept
     m_list.m_count = 0;
 }
 
-REGION_STEP void Region::appendItem(Item* item) noexcept
+GP_REGION_INLINE void Region::appendItem(Item* item) noexcept
 {
     item->m_pNext = nullptr;
     item->m_pPrev = m_list.m_pLast;
@@ -121,12 +121,12 @@ REGION_STEP void Region::appendItem(Item* item) noexcept
     ++m_list.m_count;
 }
 
-REGION_STEP void Region::pushBack(Rect const& r)
+GP_REGION_INLINE void Region::pushBack(Rect const& r)
 {
     appendItem(allocItem(r));
 }
 
-REGION_STEP void Region::insertBefore(Item* pos, Rect const& r)
+GP_REGION_INLINE void Region::insertBefore(Item* pos, Rect const& r)
 {
     if (!pos) {
         pushBack(r);
@@ -143,7 +143,7 @@ REGION_STEP void Region::insertBefore(Item* pos, Rect const& r)
     ++m_list.m_count;
 }
 
-REGION_STEP void Region::unlink(Item* item) noexcept
+GP_REGION_INLINE void Region::unlink(Item* item) noexcept
 {
     if (item->m_pPrev)
         item->m_pPrev->m_pNext = item->m_pNext;
@@ -848,7 +848,7 @@ void Region::intersect(Rect const& rect)
 // ---------------------------------------------------------------------------
 // Adding a rectangle in place
 
-REGION_STEP bool Region::checkTrivials(Rect const& rect) noexcept
+GP_REGION_INLINE bool Region::checkTrivials(Rect const& rect) noexcept
 {
     if (rect.isEmpty())
         return true;
@@ -879,7 +879,7 @@ void Region::addFast(Rect const& rect)
 
 // Splits the band at y: copies of its spans for the rows above y are inserted
 // before it and the band itself starts at y. Answers the upper band.
-REGION_STEP Region::Item* Region::splitBandAbove(Item* bandStart, std::int32_t y)
+GP_REGION_INLINE Region::Item* Region::splitBandAbove(Item* bandStart, std::int32_t y)
 {
     std::int32_t const top = bandStart->m_data.top;
     Item* upper = nullptr;
@@ -896,7 +896,7 @@ REGION_STEP Region::Item* Region::splitBandAbove(Item* bandStart, std::int32_t y
 
 // Inserts the span [left, right) into the band in left order, joining it with
 // every span it overlaps or touches. Answers the band's (possibly new) start.
-REGION_STEP Region::Item* Region::mergeRectInBand(Item* bandStart, std::int32_t left, std::int32_t right)
+GP_REGION_INLINE Region::Item* Region::mergeRectInBand(Item* bandStart, std::int32_t left, std::int32_t right)
 {
     std::int32_t const top = bandStart->m_data.top;
     std::int32_t const bottom = bandStart->m_data.bottom;
@@ -924,7 +924,7 @@ REGION_STEP Region::Item* Region::mergeRectInBand(Item* bandStart, std::int32_t 
 
 // Merges band into the band directly above it when they touch and have equal
 // spans. Answers the band that remains.
-REGION_STEP Region::Item* Region::mergePreviousBand(Item* previousBand, Item* band) noexcept
+GP_REGION_INLINE Region::Item* Region::mergePreviousBand(Item* previousBand, Item* band) noexcept
 {
     if (!previousBand || previousBand->m_data.bottom != band->m_data.top)
         return band;
@@ -952,7 +952,7 @@ REGION_STEP Region::Item* Region::mergePreviousBand(Item* previousBand, Item* ba
 // Stretches the single-rectangle band up to top. When the band above is a
 // single rectangle with the same left and right that ends at top, the two
 // become one. Answers the band that remains.
-REGION_STEP Region::Item* Region::setSingleBandItemTop(Item* previousBand, Item* band, std::int32_t top) noexcept
+GP_REGION_INLINE Region::Item* Region::setSingleBandItemTop(Item* previousBand, Item* band, std::int32_t top) noexcept
 {
     band->m_data.top = top;
     if (previousBand && isSingleBand(previousBand) && previousBand->m_data.left == band->m_data.left &&
@@ -968,7 +968,7 @@ REGION_STEP Region::Item* Region::setSingleBandItemTop(Item* previousBand, Item*
 // Adds part (rows above the band) as a new single-rectangle band before it,
 // merged with the band above when that has the same span and touches it.
 // Answers the band now directly above the current one.
-REGION_STEP Region::Item* Region::insertRectBeforeCurrentBand(Item* previousBand, Item* band, Rect const& part)
+GP_REGION_INLINE Region::Item* Region::insertRectBeforeCurrentBand(Item* previousBand, Item* band, Rect const& part)
 {
     insertBefore(band, part);
     return mergePreviousBand(previousBand, band->m_pPrev);
