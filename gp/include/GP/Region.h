@@ -185,4 +185,73 @@ private:
     Rect m_extents;
 };
 
+// The clip iteration is defined here: a painting loop over the rectangles
+// then keeps the iterator's state in registers, and the next item's search
+// does not wait for the current item to be stored and loaded again through a
+// call.
+
+inline Region::Item const* Region::getNextIntersectingRect(Item const* item, Rect const& rect) const noexcept
+{
+    for (Item const* p = item ? item->m_pNext : m_list.m_pFirst; p; p = p->m_pNext) {
+        Rect const& r = p->m_data;
+        if (r.bottom <= rect.top)
+            continue;
+        if (r.top >= rect.bottom)
+            return nullptr;
+        if (r.right > rect.left && r.left < rect.right)
+            return p;
+        if (r.left >= rect.right && r.bottom >= rect.bottom)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+inline Region::const_intersector::const_intersector(Region const& region, Rect const& query,
+                                                    Point origin) noexcept
+    : m_region(region), m_query(query), m_origin(origin)
+{
+    if (query.isEmpty() || region.isEmpty() || !query.intersects(region.m_extents))
+        return;
+    if (region.isSimple()) {
+        m_mode = eModeSimple;
+        yield(region.m_extents);
+    } else if (query.contains(region.m_extents)) {
+        m_mode = eModeAll;
+        m_pItem = region.m_list.m_pFirst;
+        yield(m_pItem->m_data);
+    } else {
+        m_mode = eModeSearch;
+        // Items above the query are skipped from the nearer end of the list.
+        m_pItem = region.getNextIntersectingRect(region.lastItemEndingAtOrAbove(query.top), query);
+        if (m_pItem)
+            yield(m_pItem->m_data);
+    }
+}
+
+inline void Region::const_intersector::yield(Rect const& r) noexcept
+{
+    m_rect = r.intersection(m_query).offsetBy(-m_origin.x, -m_origin.y);
+    m_state = eStateYielding;
+}
+
+inline void Region::const_intersector::next() noexcept
+{
+    if (m_state == eStateDone)
+        return;
+    m_state = eStateDone;
+    switch (m_mode) {
+    case eModeAll:
+        m_pItem = m_pItem->m_pNext;
+        break;
+    case eModeSearch:
+        m_pItem = m_region.getNextIntersectingRect(m_pItem, m_query);
+        break;
+    default:
+        m_pItem = nullptr;
+        break;
+    }
+    if (m_pItem)
+        yield(m_pItem->m_data);
+}
+
 } // namespace BV::GP
