@@ -171,6 +171,8 @@ TEST_F(GtkMessageTest, EscapeAndTheCloseButtonAnswerNoWhenNoIsTheDefault)
 
 // Without Cancel, and with a default other than No, no answer is safe to
 // give for the user: Escape leaves the dialog up until a button is pressed.
+// The button pressed afterwards is not the default, so that a dialog that
+// Escape closed with its default answer fails too.
 TEST_F(GtkMessageTest, EscapeWithoutCancelKeepsTheDialog)
 {
     struct tCase
@@ -181,11 +183,13 @@ TEST_F(GtkMessageTest, EscapeWithoutCancelKeepsTheDialog)
     };
     tCase const cases[] = {
         {Message::eTypeAbortRetryIgnore, Message::eButtonAbort, Message::eButtonIgnore},
-        {Message::eTypeYesNo, Message::eButtonYes, Message::eButtonYes},
+        {Message::eTypeYesNo, Message::eButtonYes, Message::eButtonNo},
     };
     static Message::eButton s_pressed;
+    static bool s_stillUp;
     for (tCase const& c : cases) {
         s_pressed = c.pressed;
+        s_stillUp = false;
         Driver d;
         d.act = [](GtkWidget* dialog) {
             g_signal_emit_by_name(dialog, "close");
@@ -193,13 +197,16 @@ TEST_F(GtkMessageTest, EscapeWithoutCancelKeepsTheDialog)
             g_timeout_add(
                 20,
                 [](gpointer) -> gboolean {
-                    if (GtkWidget* again = findDialog())
+                    GtkWidget* again = findDialog();
+                    s_stillUp = again != nullptr;
+                    if (again)
                         click(again, s_pressed);
                     return G_SOURCE_REMOVE;
                 },
                 nullptr);
         };
         EXPECT_EQ(run(d, c.type, c.defaultButton, Message::eIconNone), c.pressed) << "type " << c.type;
+        EXPECT_TRUE(s_stillUp) << "type " << c.type << ": Escape closed the dialog";
     }
 }
 
