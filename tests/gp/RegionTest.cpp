@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pixman.h>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -336,6 +337,9 @@ TEST_P(RegionRandomTest, MatchesPixman)
 {
     Workload const w = GetParam();
     std::mt19937 rng(static_cast<unsigned>(w.range * 131 + w.maxSize * 7 + w.count));
+    // Results written over the previous round's: their items are reused, and
+    // there are more, as many or fewer of them than the new result needs.
+    Region reusedU, reusedI;
     for (int round = 0; round < 150; ++round) {
         Region a, b;
         PixRegion pa, pb;
@@ -356,17 +360,20 @@ TEST_P(RegionRandomTest, MatchesPixman)
         expectSameCoverage(a, pa);
         expectSameCoverage(b, pb);
 
-        // Union and intersection give exactly pixman's rectangles.
+        // Union and intersection give exactly pixman's rectangles, in fresh
+        // regions and over the previous round's results.
         PixRegion pu, pi;
         pixman_region32_union(pu.get(), pa.get(), pb.get());
         pixman_region32_intersect(pi.get(), pa.get(), pb.get());
         Region u, i;
-        Region::add(u, a, b);
-        Region::intersect(i, a, b);
-        ASSERT_NO_FATAL_FAILURE(expectBanded(u));
-        ASSERT_NO_FATAL_FAILURE(expectBanded(i));
-        EXPECT_EQ(u.getRects(), pu.rects());
-        EXPECT_EQ(i.getRects(), pi.rects());
+        for (auto const& [ru, ri] : {std::pair(&u, &i), std::pair(&reusedU, &reusedI)}) {
+            Region::add(*ru, a, b);
+            Region::intersect(*ri, a, b);
+            ASSERT_NO_FATAL_FAILURE(expectBanded(*ru));
+            ASSERT_NO_FATAL_FAILURE(expectBanded(*ri));
+            EXPECT_EQ(ru->getRects(), pu.rects());
+            EXPECT_EQ(ri->getRects(), pi.rects());
+        }
 
         // In place, with the result as an operand.
         Region a2(a), b2(b);
