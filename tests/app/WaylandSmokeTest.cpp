@@ -70,9 +70,7 @@ private:
 
 TEST(WaylandSmokeTest, StartsPaintsAndEndsOnSigterm)
 {
-    TempDir dir;
-    ASSERT_FALSE(dir.path().empty());
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    TempDir dir; // owner-only, as weston wants its runtime directory
     Compositor weston(dir);
     ASSERT_TRUE(weston.ready()) << "weston's headless backend did not start (see " << dir / "weston.log" << ")";
 
