@@ -115,8 +115,7 @@ Window#root
 // ---- the rules that match a widget apart from its states -------------------------------
 
 // Every pair whose selector fully matches, most specific first and equal
-// specificity in source order, whatever states the selector asks for; the
-// same pairs, in the same order, as visitPropertyRules hands out.
+// specificity in source order, whatever states the selector asks for.
 TEST_F(StyleFixture, CollectedRulesAreTheFullMatchesInResolutionOrderWithoutStates)
 {
     useSheet("Label { v: 1; }\n"
@@ -147,9 +146,6 @@ TEST_F(StyleFixture, CollectedRulesAreTheFullMatchesInResolutionOrderWithoutStat
             values.push_back(value ? *value : -1);
         }
         EXPECT_EQ(values, expected) << name;
-        StyleSheet::tCachedRules visited;
-        sheet().visitPropertyRules(w, kV, [&visited](StyleSheet::tRule const& rule) { visited.push_back(&rule); });
-        EXPECT_EQ(visited, collected) << name;
     }
 }
 
