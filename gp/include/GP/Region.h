@@ -169,7 +169,7 @@ private:
     void writeBands(DETAIL::tFlatRegion const& flat, Item* spare, std::uint32_t spareCount);
     static void operationInto(Region& result, Region const& a, Region const& b, eOverlapRule rule);
     DETAIL::CountedListImpl<Rect> detachItems() noexcept;
-    // Coalescing, of the band operation and of addFast alike.
+    // addFast's coalescing of a changed band with the band directly above it.
     Item* mergePreviousBand(Item* previousBand, Item* band) noexcept;
     Item* lastItemEndingAtOrAbove(std::int32_t y) const noexcept;
 

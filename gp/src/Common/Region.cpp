@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -413,7 +414,7 @@ private:
     Rect* m_pBackRect;          // the last item read backward
     Rect const** m_pFrontStart; // the entry of the band after the last one read forward
     Rect const** m_pBackStart;  // the entry after the band read backward last
-    Rect const* m_pEnd;
+    Rect const* m_pEnd;         // the end of the operand's rectangles
     tOperand& m_flat;
 };
 
@@ -635,10 +636,11 @@ private:
 // by the rule. The result is written to out's items at the end, reusing the
 // spare items (out's former items) first.
 //
-// The function starts on a 256-byte boundary. Its loops ran about a quarter
-// slower at one of the four 64-byte placements within 256 bytes (0xa0 past a
-// boundary, measured by shifting the code in steps of 64 bytes over 4 KB),
-// and where the linker puts it changes with every build; aligned, it is in
+// The function starts on a 256-byte boundary. Shifting the code in steps of
+// 64 bytes over 4 KB puts its start at four places, 64 bytes apart, relative
+// to a 256-byte boundary; at one of them (0xa0 past the boundary) its loops ran
+// about a quarter slower, and where the linker puts it changes with every
+// build. Aligned to the boundary it measured fast at every shift, and it is in
 // the same place relative to those boundaries in every build.
 __attribute__((aligned(256))) void Region::operation(Region& out, Region const& a, Region const& b,
                                                      eOverlapRule rule, bool keepA, bool keepB,
@@ -701,10 +703,15 @@ namespace {
 inline void setRect(Item* item, tSpan const* span, std::int32_t top, std::int32_t bottom) noexcept
 {
 #if defined(__SSE2__)
+    // The interleave gives left, top, right, bottom: the order of Rect's
+    // fields, with a span's left and right next to each other.
     static_assert(sizeof(tSpan) == 8 && sizeof(Rect) == 16);
-    __m128i const leftRight = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(span));
+    static_assert(offsetof(tSpan, left) == 0 && offsetof(tSpan, right) == 4);
+    static_assert(offsetof(Rect, left) == 0 && offsetof(Rect, top) == 4 && offsetof(Rect, right) == 8 &&
+                  offsetof(Rect, bottom) == 12);
+    __m128i const leftRight = _mm_loadl_epi64(reinterpret_cast<__m128i_u const*>(span));
     __m128i const rows = _mm_unpacklo_epi32(_mm_cvtsi32_si128(top), _mm_cvtsi32_si128(bottom));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&item->m_data), _mm_unpacklo_epi32(leftRight, rows));
+    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(&item->m_data), _mm_unpacklo_epi32(leftRight, rows));
 #else
     item->m_data = Rect(span->left, top, span->right, bottom);
 #endif
