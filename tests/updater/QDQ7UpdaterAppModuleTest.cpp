@@ -15,8 +15,7 @@ namespace {
 class ProductModule : public SimControllerTest
 {
 protected:
-    ProductModule() { usePrivateRuntimeDirectory("qdq7-module-"); }
-
+    PrivateRuntimeDirectory m_runtimeDirectory{"qdq7-module"};
     UIA::HEADLESS::Binding m_binding;
 };
 

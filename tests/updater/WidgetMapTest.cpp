@@ -6,6 +6,7 @@
 
 #include "BWL/Layout/Bar.h"
 #include "BWL/Tree/Pane.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace BV {
 namespace {
@@ -79,9 +79,7 @@ TEST_F(WidgetMap, APlaceBelowTheMenuBarMovesEveryRectangleAndHiddenAncestorsHide
 
 TEST_F(WidgetMap, TheFileIsWrittenWhenTheMapChangesAndOnlyWhenAsked)
 {
-    std::filesystem::path const dir = std::filesystem::temp_directory_path() /
-                                      ("widget-map-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    testsupport::TempDir const dir("widget-map");
     std::string const path = (dir / "map").string();
     int page = 0;
     WidgetMapWriter writer(path, [&page] { return page; });
@@ -109,7 +107,6 @@ TEST_F(WidgetMap, TheFileIsWrittenWhenTheMapChangesAndOnlyWhenAsked)
 
     WidgetMapWriter off("", [] { return 0; });
     EXPECT_FALSE(off.isEnabled());
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

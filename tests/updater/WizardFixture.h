@@ -21,19 +21,19 @@
 #include "Updater/SpinningProgressWheel.h"
 #include "Updater/UpdateWizardMainWidget.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -141,15 +141,33 @@ inline std::string testName(std::string const& text)
     return name;
 }
 
-// Points XDG_RUNTIME_DIR at a directory of this test process's own (the
-// prefix and the process id), so that the application's single-instance lock
-// lies away from a running program's.
-inline void usePrivateRuntimeDirectory(char const* prefix)
+// Points XDG_RUNTIME_DIR, while it lives, at a fresh private directory, so
+// that the application's single-instance lock lies away from a running
+// program's; the former value comes back when it goes.
+class PrivateRuntimeDirectory
 {
-    auto const dir = std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-}
+public:
+    explicit PrivateRuntimeDirectory(std::string const& prefix)
+        : m_dir(prefix)
+    {
+        if (char const* previous = std::getenv("XDG_RUNTIME_DIR"))
+            m_previous = previous;
+        ::setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1);
+    }
+    ~PrivateRuntimeDirectory()
+    {
+        if (m_previous)
+            ::setenv("XDG_RUNTIME_DIR", m_previous->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    PrivateRuntimeDirectory(PrivateRuntimeDirectory const&) = delete;
+    PrivateRuntimeDirectory& operator=(PrivateRuntimeDirectory const&) = delete;
+
+private:
+    testsupport::TempDir m_dir;
+    std::optional<std::string> m_previous;
+};
 
 // The libraries the application needs, and the application the test makes.
 class FlowModule : public UIA::AppModule
@@ -178,7 +196,6 @@ protected:
 
     WizardFixture()
     {
-        usePrivateRuntimeDirectory("qdq7-flow-");
         GP::Message::s_showMessageFunctor = [this](GP::CharSequence<char> const& text, GP::Message::eType type,
                                                    GP::Message::eButton defaultButton, GP::Message::eIcon icon,
                                                    char const* title) {
@@ -398,6 +415,8 @@ protected:
     int questionsAsked() const { return m_questions; }
     tQuestion const& lastQuestion() const { return m_lastQuestion; }
 
+    // First, so that it goes last: after the module has given up its lock.
+    PrivateRuntimeDirectory m_runtimeDirectory{"qdq7-flow"};
     UIA::HEADLESS::Binding m_binding;
     FlowModule m_module;
     std::unique_ptr<QDQ7UpdaterUpgradeLogic> m_logic;
