@@ -2,6 +2,7 @@
 #include "GP/GetTextDomain.h"
 #include "GP/GetTextLoader.h"
 #include "GP/MemoryStream.h"
+#include "TempDir.h"
 
 #include <boost/filesystem.hpp>
 #include <cstdlib>
@@ -196,7 +197,8 @@ TEST(GetTextLoader, InitLocaleWithAndWithoutBundle)
 {
     EnvGuard env;
     env.set("LANGUAGE", "fr");
-    fs::path const dir = fs::temp_directory_path() / fs::unique_path("gp-bundle-%%%%-%%%%");
+    testsupport::TempDir const tmp("gp-bundle");
+    fs::path const dir = tmp.boostPath();
     fs::create_directories(dir / "FRA.lproj");
     fs::create_directories(dir / "DEU.lproj");
 
@@ -225,14 +227,14 @@ TEST(GetTextLoader, InitLocaleWithAndWithoutBundle)
     EXPECT_STREQ(GetTextLoader::s_Locale, "ENG");
 
     Bundle::overrideMain(std::nullopt);
-    fs::remove_all(dir);
 }
 
 // Every preference is tried in the user's order; a language with a region
 // is served by the catalog of the language alone; English needs no catalog.
 TEST(GetTextLoader, TheFirstPreferenceWithACatalogIsChosen)
 {
-    fs::path const dir = fs::temp_directory_path() / fs::unique_path("gp-bundle-%%%%-%%%%");
+    testsupport::TempDir const tmp("gp-bundle");
+    fs::path const dir = tmp.boostPath();
     fs::create_directories(dir / "DEU.lproj");
     fs::create_directories(dir / "FRA.lproj");
     Bundle::overrideMain(dir);
@@ -265,12 +267,12 @@ TEST(GetTextLoader, TheFirstPreferenceWithACatalogIsChosen)
                                                       << (c.lang ? c.lang : "-");
     }
     Bundle::overrideMain(std::nullopt);
-    fs::remove_all(dir);
 }
 
 TEST(GetTextLoader, LoadsFromTheResourceFolder)
 {
-    fs::path const dir = fs::temp_directory_path() / fs::unique_path("gp-bundle-%%%%-%%%%");
+    testsupport::TempDir const tmp("gp-bundle");
+    fs::path const dir = tmp.boostPath();
     fs::create_directories(dir / "ITA.lproj");
     auto const bytes = makeCatalog({{"Retry", "Riprova"}}, Endian::eBigEndian);
     std::FILE* f = std::fopen((dir / "ITA.lproj" / "lib.mo").c_str(), "wb");
@@ -284,7 +286,6 @@ TEST(GetTextLoader, LoadsFromTheResourceFolder)
     EXPECT_FALSE(loader.loadLocaleDomain("lib", "FRA"));
     EXPECT_FALSE(loader.loadLocaleDomain("other", "ITA"));
     Bundle::overrideMain(std::nullopt);
-    fs::remove_all(dir);
 }
 
 TEST(GetTextDomain, CachesByKeyAddress)

@@ -2,6 +2,7 @@
 #include "GP/FileStream.h"
 #include "GP/MemoryStream.h"
 #include "GP/ResourceStream.h"
+#include "TempDir.h"
 #include "bv/compiled_resources.h"
 
 #include <boost/filesystem.hpp>
@@ -16,20 +17,6 @@ namespace {
 
 using namespace BV::GP;
 namespace fs = boost::filesystem;
-
-class TempDir
-{
-public:
-    TempDir() : m_path(fs::temp_directory_path() / fs::unique_path("gp-test-%%%%-%%%%"))
-    {
-        fs::create_directories(m_path);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    fs::path const& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 void writeFile(fs::path const& p, std::string const& content)
 {
@@ -187,10 +174,10 @@ TEST(Stream, WritesRoundTrip)
 
 TEST(FileStorage, ReadsWithStates)
 {
-    TempDir dir;
-    writeFile(dir.path() / "f.bin", "abcd");
+    testsupport::TempDir const dir("gp-test");
+    writeFile(dir.boostPath() / "f.bin", "abcd");
     FileStream s;
-    ASSERT_TRUE(s.open(dir.path() / "f.bin", IStorage::eRead));
+    ASSERT_TRUE(s.open(dir.boostPath() / "f.bin", IStorage::eRead));
     EXPECT_EQ(s.storage().getSizeAtOpen(), 4u);
     EXPECT_EQ(s.readU16(), 0x6261u);
     EXPECT_EQ(s.getState(), IStorage::eOpen);
@@ -237,24 +224,24 @@ TEST(Storages, AnUnknownSeekModeKeepsThePosition)
     EXPECT_EQ(memory.getPos64(), 6);
     EXPECT_EQ(memory.getState(), IStorage::eEnd);
 
-    TempDir dir;
-    writeFile(dir.path() / "f.bin", content);
+    testsupport::TempDir const dir("gp-test");
+    writeFile(dir.boostPath() / "f.bin", content);
     FileStorage file;
-    ASSERT_TRUE(file.open(dir.path() / "f.bin", IStorage::eRead));
+    ASSERT_TRUE(file.open(dir.boostPath() / "f.bin", IStorage::eRead));
     check(file, "file");
 }
 
 TEST(FileStorage, OpenModes)
 {
-    TempDir dir;
+    testsupport::TempDir const dir("gp-test");
     FileStorage f;
-    EXPECT_FALSE(f.open(dir.path(), IStorage::eRead)); // a directory
-    EXPECT_FALSE(f.open(dir.path() / "missing", IStorage::eRead));
+    EXPECT_FALSE(f.open(dir.boostPath(), IStorage::eRead)); // a directory
+    EXPECT_FALSE(f.open(dir.boostPath() / "missing", IStorage::eRead));
     EXPECT_EQ(f.getState(), IStorage::eError);
-    EXPECT_FALSE(f.open(dir.path() / "x", IStorage::eAccessNone));
-    EXPECT_FALSE(f.open(dir.path() / "missing" / "below", IStorage::eReadWrite));
+    EXPECT_FALSE(f.open(dir.boostPath() / "x", IStorage::eAccessNone));
+    EXPECT_FALSE(f.open(dir.boostPath() / "missing" / "below", IStorage::eReadWrite));
 
-    fs::path const created = dir.path() / "new.bin";
+    fs::path const created = dir.boostPath() / "new.bin";
     ASSERT_TRUE(f.open(created, IStorage::eReadWrite)); // "w+b" creates it
     EXPECT_TRUE(fs::exists(created));
     EXPECT_EQ(f.write("xyz", 3), 3u);
@@ -272,8 +259,8 @@ TEST(FileStorage, OpenModes)
 
 TEST(FileStorage, AdvisoryLockIsExclusive)
 {
-    TempDir dir;
-    fs::path const p = dir.path() / "locked";
+    testsupport::TempDir const dir("gp-test");
+    fs::path const p = dir.boostPath() / "locked";
     writeFile(p, "x");
     FileStorage holder;
     ASSERT_TRUE(holder.open(p, IStorage::eReadWrite, IStorage::eTryLock));
@@ -331,14 +318,14 @@ TEST(ResourceStorage, MissingResourceReportsOnStandardError)
 
 TEST(Bundle, FindsResourcesAndLocalizations)
 {
-    TempDir dir;
-    fs::create_directories(dir.path() / "DEU.lproj");
-    fs::create_directories(dir.path() / "FRA.lproj");
-    writeFile(dir.path() / "DEU.lproj" / "lib.mo", "");
-    writeFile(dir.path() / "notes.lproj", ""); // a file, not a language folder
-    Bundle b(dir.path());
+    testsupport::TempDir const dir("gp-test");
+    fs::create_directories(dir.boostPath() / "DEU.lproj");
+    fs::create_directories(dir.boostPath() / "FRA.lproj");
+    writeFile(dir.boostPath() / "DEU.lproj" / "lib.mo", "");
+    writeFile(dir.boostPath() / "notes.lproj", ""); // a file, not a language folder
+    Bundle b(dir.boostPath());
     EXPECT_EQ(b.localizations(), (std::vector<std::string>{"DEU", "FRA"}));
-    EXPECT_EQ(b.pathForResource("lib", "mo", "DEU.lproj"), dir.path() / "DEU.lproj" / "lib.mo");
+    EXPECT_EQ(b.pathForResource("lib", "mo", "DEU.lproj"), dir.boostPath() / "DEU.lproj" / "lib.mo");
     EXPECT_TRUE(b.pathForResource("lib", "mo", "FRA.lproj").empty());
     EXPECT_TRUE(b.pathForResource("DEU", "lproj").empty()); // a folder
 }

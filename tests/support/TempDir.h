@@ -2,6 +2,8 @@
 // A fresh directory for the files of one test, removed with everything in it
 // when the object goes.
 
+#include <boost/filesystem/path.hpp>
+
 #include <filesystem>
 #include <string>
 
@@ -19,6 +21,8 @@ public:
 
     std::filesystem::path const& path() const { return m_path; }
     std::filesystem::path operator/(std::string const& name) const { return m_path / name; }
+    // The same directory for the foundation's functions, which take boost's paths.
+    boost::filesystem::path boostPath() const { return boost::filesystem::path(m_path.native()); }
 
 private:
     std::filesystem::path m_path;
