@@ -4,6 +4,8 @@
 #include "UIA/IApplication.h"
 #include "UIA/ResourceFacade.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,12 +169,11 @@ bool conflictSeenByAnotherProcess(std::string const& id)
 
 TEST(ApplicationInstanceSingleton, SecondInstanceSeesTheLockUntilTheFirstEnds)
 {
-    char dir[] = "/tmp/uia-singleton-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    setenv("XDG_RUNTIME_DIR", dir, 1);
+    testsupport::TempDir const dir("uia-singleton");
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     std::string const id = "QDQ7Updater-test/../key";
     EXPECT_EQ(ApplicationInstanceSingleton::getLockFilePath(id),
-              std::string(dir) + "/QDQ7Updater-test_.._key.lock");
+              dir.path().string() + "/QDQ7Updater-test_.._key.lock");
 
     EXPECT_FALSE(ApplicationInstanceSingleton::hasConflictingInstance(""));
     EXPECT_FALSE(conflictSeenByAnotherProcess(id)); // nobody holds it yet
@@ -182,10 +183,6 @@ TEST(ApplicationInstanceSingleton, SecondInstanceSeesTheLockUntilTheFirstEnds)
     EXPECT_FALSE(conflictSeenByAnotherProcess("another-key"));
     ApplicationInstanceSingleton::release(id);
     EXPECT_FALSE(conflictSeenByAnotherProcess(id));
-
-    unlink(ApplicationInstanceSingleton::getLockFilePath(id).c_str());
-    unlink(ApplicationInstanceSingleton::getLockFilePath("another-key").c_str());
-    rmdir(dir);
     unsetenv("XDG_RUNTIME_DIR");
 }
 

@@ -4,6 +4,7 @@
 
 #include "Input_UIA_GTK.h"
 #include "Menu_UIA_GTK.h"
+#include "TempDir.h"
 #include "UIA/EventTimerManager.h"
 #include "UIA/Events.h"
 #include "UIA/GTK/Binding.h"
@@ -26,11 +27,11 @@ namespace {
 // the scheme "qdq7test", that writes its one argument to a file.
 struct HandlerDatabase
 {
+    testsupport::TempDir const directory{"uia-gio"};
     std::string root, output, marker;
     HandlerDatabase()
     {
-        char dir[] = "/tmp/uia-gio-XXXXXX";
-        root = mkdtemp(dir) ? dir : "";
+        root = directory.path().string();
         output = root + "/argument";
         marker = root + "/shell-ran";
         std::string const apps = root + "/data/applications";
@@ -50,14 +51,6 @@ struct HandlerDatabase
         setenv("XDG_DATA_DIRS", (root + "/none").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         setenv("XDG_CONFIG_DIRS", (root + "/none").c_str(), 1);
-    }
-    ~HandlerDatabase()
-    {
-        for (char const* file : {"/argument", "/handler.sh", "/data/applications/qdq7test-handler.desktop",
-                                 "/config/mimeapps.list"})
-            unlink((root + file).c_str());
-        for (char const* dir : {"/data/applications", "/data", "/config", ""})
-            rmdir((root + dir).c_str());
     }
 };
 HandlerDatabase const g_handlers;

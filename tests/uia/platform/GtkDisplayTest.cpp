@@ -2,6 +2,7 @@
 // command starts): real windows, input injected with xdotool, screenshots
 // taken with ImageMagick.
 
+#include "TempDir.h"
 #include "TestDoubles.h"
 
 #include "UIA/BusyCursor.h"
@@ -670,10 +671,9 @@ TEST_F(GtkDisplay, TheBusyCursorShowsWhileTheMainThreadIsHeldAndTheOwnComesBack)
 // picture and the menu bar, Ctrl+Q ends it, and so does SIGTERM.
 TEST_F(GtkDisplay, DemoProgramShowsItsWindowAndQuitsOnCtrlQ)
 {
-    char runtimeDir[] = "/tmp/uia-demo-rt-XXXXXX";
-    ASSERT_NE(mkdtemp(runtimeDir), nullptr);
+    testsupport::TempDir const runtimeDir("uia-demo-rt");
     for (bool bySignal : {false, true}) {
-        gchar** envp = g_environ_setenv(g_get_environ(), "XDG_RUNTIME_DIR", runtimeDir, TRUE);
+        gchar** envp = g_environ_setenv(g_get_environ(), "XDG_RUNTIME_DIR", runtimeDir.path().c_str(), TRUE);
         char* argv[] = {const_cast<char*>(UIA_DEMO_PATH), nullptr};
         GPid pid = 0;
         gint out = -1;
@@ -727,8 +727,6 @@ TEST_F(GtkDisplay, DemoProgramShowsItsWindowAndQuitsOnCtrlQ)
         EXPECT_NE(output.find("quit requested"), std::string::npos) << output;
         EXPECT_NE(output.find("terminated"), std::string::npos) << output;
     }
-    unlink((std::string(runtimeDir) + "/QDQ7-uia-demo.lock").c_str());
-    rmdir(runtimeDir);
 }
 
 } // namespace
