@@ -11,6 +11,7 @@
 
 #include "BWL/Skin/ManagerContainer.h"
 #include "GP/Bundle.h"
+#include "TempDir.h"
 #include "BWL/Style/StyleSheetManager.h"
 #include "BWL/Tree/Pane.h"
 #include "UIA/Font.h"
@@ -45,7 +46,6 @@ class ControlsFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_bundle = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("controls-%%%%-%%%%");
         boost::filesystem::create_directories(m_bundle / "skin" / "pictures");
         GP::Bundle::overrideMain(m_bundle);
         ASSERT_TRUE(module.create());
@@ -60,7 +60,6 @@ protected:
         root.reset();
         module.deInit(module.isInitialised());
         GP::Bundle::overrideMain(std::nullopt);
-        boost::filesystem::remove_all(m_bundle);
     }
 
     // A picture of the skin, w x h pixels of 0xAARRGGBB computed per pixel.
@@ -119,7 +118,8 @@ protected:
         return int(std::lround(float(defaultFont(scale).getCharHeight()) / scale));
     }
 
-    boost::filesystem::path m_bundle;
+    testsupport::TempDir const m_bundleDir{"controls"};
+    boost::filesystem::path const m_bundle = m_bundleDir.boostPath();
     TreeModule module;
     std::unique_ptr<BWL::Pane> pane;
     std::shared_ptr<Holder> root;

@@ -9,6 +9,7 @@
 #include "BWL/Skin/Lib.h"
 #include "BWL/Style/StyleSheetErrorsLogSource.h"
 #include "GP/Bundle.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,6 @@ public:
 protected:
     void SetUp() override
     {
-        m_root = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("skin-%%%%-%%%%");
-        boost::filesystem::create_directories(m_root);
         m_sink = StyleSheetErrorsLogSource::addSink([this](std::string const& line) { m_messages.push_back(line); });
         Lib::setSearchSkinDirectory(false);
         Lib::setFontHintingEnabled(false);
@@ -46,7 +45,6 @@ protected:
         StyleSheetErrorsLogSource::removeSink(m_sink);
         Lib::setSearchSkinDirectory(false);
         GP::Bundle::overrideMain(std::nullopt);
-        boost::filesystem::remove_all(m_root);
     }
 
     // Writes root/relative (folders made as needed) and answers its path.
@@ -60,7 +58,8 @@ protected:
 
     std::vector<std::string> takeMessages() { return std::exchange(m_messages, {}); }
 
-    boost::filesystem::path m_root;
+    testsupport::TempDir const m_rootDir{"skin"};
+    boost::filesystem::path const m_root = m_rootDir.boostPath();
     std::vector<std::string> m_messages;
     int m_sink = 0;
 };

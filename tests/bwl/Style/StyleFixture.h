@@ -14,6 +14,7 @@
 #include "BWL/Tree/Widget.h"
 #include "BWL/Tree/WidgetTemplate.h"
 #include "GP/Region.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,6 @@ class StyleFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_bundle = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("style-%%%%-%%%%");
         m_skin = m_bundle / "skin";
         for (char const* folder : {"pictures", "fonts", "stylesheets"})
             boost::filesystem::create_directories(m_skin / folder);
@@ -94,7 +94,6 @@ protected:
         m_pane.reset();
         Lib::deInit();
         GP::Bundle::overrideMain(std::nullopt);
-        boost::filesystem::remove_all(m_bundle);
     }
 
     StyleSheet& sheet() { return StyleSheetManager::get()->getCurrent(); }
@@ -141,7 +140,8 @@ protected:
     Element& element(std::string const& name) { return dynamic_cast<Element&>(widget(name)); }
     Bar& bar(std::string const& name) { return dynamic_cast<Bar&>(widget(name)); }
 
-    boost::filesystem::path m_bundle;
+    testsupport::TempDir const m_bundleDir{"style"};
+    boost::filesystem::path const m_bundle = m_bundleDir.boostPath();
     boost::filesystem::path m_skin;
     std::unique_ptr<Pane> m_pane;
     std::map<std::string, std::shared_ptr<Widget>> m_widgets;

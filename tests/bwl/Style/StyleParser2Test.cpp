@@ -11,6 +11,7 @@
 #include "GP/Bundle.h"
 #include "GP/MemoryStream.h"
 #include "GP/Stream.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -371,20 +372,14 @@ TEST(StyleParser2, MessagesStopAfterTheLimitButRulesDoNot)
 class StyleParser2Imports : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("style-%%%%-%%%%");
-        boost::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { boost::filesystem::remove_all(m_dir); }
-
     std::string write(std::string const& name, std::string const& text)
     {
         std::ofstream(m_dir / name, std::ios::binary) << text;
         return (m_dir / name).string();
     }
 
-    boost::filesystem::path m_dir;
+    testsupport::TempDir const m_tempDir{"style"};
+    boost::filesystem::path const m_dir = m_tempDir.boostPath();
 };
 
 TEST_F(StyleParser2Imports, RulesJoinAtTheImportAndASecondImportIsRefused)

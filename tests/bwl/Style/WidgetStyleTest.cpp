@@ -403,7 +403,8 @@ TEST(StyleSheetManager, StartsWithTheDefaultStylesheetAndLoadsASkinInItsPlace)
               "background-color:rgb(32, 32, 32); /*margin:2; spacing:2;*/ }        \n");
     EXPECT_EQ(std::string(StyleSheetManager::kDefaultStyleSheet).size(), 346u);
 
-    auto const dir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("load-%%%%-%%%%");
+    testsupport::TempDir const tmp("load");
+    auto const dir = tmp.boostPath();
     boost::filesystem::create_directories(dir / "skin/stylesheets");
     std::ofstream((dir / "skin/stylesheets/skin.txt").string()) << "Label { foreground-color: #123456; }";
     std::ofstream((dir / "skin/stylesheets/broken.txt").string(), std::ios::binary)
@@ -429,7 +430,6 @@ TEST(StyleSheetManager, StartsWithTheDefaultStylesheetAndLoadsASkinInItsPlace)
 
     Lib::deInit();
     GP::Bundle::overrideMain(std::nullopt);
-    boost::filesystem::remove_all(dir);
 }
 
 } // namespace
