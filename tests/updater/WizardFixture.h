@@ -306,11 +306,14 @@ protected:
             return wizard().getAboutButton();
         }
     }
-    void clickAt(GP::Point at)
+    // clicks presses and releases at the point, the n-th with click count n.
+    void clickAt(GP::Point at, int clicks = 1)
     {
         window().mouseMove(at);
-        window().mouseDown(0, at);
-        window().mouseUp(0, at);
+        for (int count = 1; count <= clicks; ++count) {
+            window().mouseDown(0, at, 0, count);
+            window().mouseUp(0, at);
+        }
         tick();
     }
     void click(eTarget target, int clicks = 1)
@@ -318,13 +321,7 @@ protected:
         BWL::Widget& w = widget(target);
         ASSERT_TRUE(w.isVisible()) << "the button is not shown";
         GP::Rect const r = w.getWindowRect();
-        GP::Point const at(r.left + r.width() / 2, r.top + r.height() / 2);
-        window().mouseMove(at);
-        for (int count = 1; count <= clicks; ++count) {
-            window().mouseDown(0, at, 0, count);
-            window().mouseUp(0, at);
-        }
-        tick();
+        clickAt({r.left + r.width() / 2, r.top + r.height() / 2}, clicks);
     }
     void key(unsigned evdev)
     {
